@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cmath>
+
+/**
+    A one-pole glide of a control value toward a target.
+
+    A plain record held by value inside its owners (gains, delay times, depths,
+    phase offsets, shape positions). While `snap` is set, a new target is taken
+    at once; the first call of next() clears it, and later targets glide by the
+    fraction `coef` of the remaining distance per sample. A glide always ends
+    exactly on its target. Audio thread only once set up; never allocates.
+*/
+struct OnePoleSmoother
+{
+    float current = 0.0f; ///< the value last produced
+    float coef = 1.0f;    ///< fraction of the remaining distance covered per step, in (0, 1]
+    float target = 0.0f;  ///< the value being moved toward
+    bool snap = true;     ///< while set, setTarget also moves current
+
+    /** Sets the time constant as a whole number of samples n: coef = 1 - exp(-1/n), or 1 for n < 1. */
+    void setCoefficient (int n) noexcept
+    {
+        coef = n < 1 ? 1.0f : static_cast<float> (1.0 - std::exp (-1.0 / static_cast<double> (n)));
+    }
+
+    /** Sets the value to move toward; jumps there while the snap flag is set. */
+    void setTarget (float t) noexcept
+    {
+        target = t;
+        if (snap)
+            current = t;
+    }
+
+    /** Jumps to the target and sets the snap flag again, so the next target is taken at once too. */
+    void snapToTarget() noexcept
+    {
+        current = target;
+        snap = true;
+    }
+
+    /** One step of the glide. */
+    float next() noexcept
+    {
+        snap = false;
+
+        if (current == target)
+            return current;
+
+        const float previous = current;
+        float v = (target - current) * coef + current;
+
+        if (std::fpclassify (v) == FP_SUBNORMAL)
+            v = 0.0f;
+
+        current = v;
+
+        if (v == previous)
+        {
+            // No progress is possible any more at float resolution: land on the target.
+            current = target;
+            return target;
+        }
+
+        return v;
+    }
+};

@@ -1,0 +1,11 @@
+// Test entry point of engine_tests: JUCE's message manager exists for the whole run,
+// since parameters and processors expect it.
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}
