@@ -127,19 +127,30 @@ TEST (Artwork, CompiledInLayoutIsAsciiWithCrLfLineEnds)
         ASSERT_LT (byte, 0x80) << "non-ASCII byte at offset " << i;
 
         if (byte == '\n')
+        {
             ASSERT_TRUE (i > 0 && text[i - 1] == '\r') << "line feed without carriage return at offset " << i;
+        }
 
         if (byte == '\r')
+        {
             ASSERT_TRUE (i + 1 < text.size() && text[i + 1] == '\n') << "carriage return without line feed at offset " << i;
+        }
     }
 }
 
 TEST (Artwork, CompiledInLayoutDescribesTheWindowAndAllItsComponents)
 {
-    const auto root = nlohmann::json::parse (layoutText());
+    const auto root = nlohmann::json::parse (layoutText(), nullptr, false);
+    ASSERT_FALSE (root.is_discarded()) << "layout description is not valid JSON";
+    ASSERT_TRUE (root.is_object()) << "layout description is not a JSON object";
     EXPECT_EQ (root.value ("FileType", ""), "LAYOUT") << "layout is not marked as a layout file";
+    ASSERT_TRUE (root.contains ("Constants") && root.contains ("Components")) << "layout lacks Constants or Components";
 
     const auto& constants = root.at ("Constants");
+
+    for (const auto* name : { "UI WIDTH", "UI HEIGHT", "READOUT FONT SIZE" })
+        ASSERT_TRUE (constants.contains (name) && constants.at (name).is_number_integer()) << "missing integer constant " << name;
+
     EXPECT_EQ (constants.at ("UI WIDTH").get<int>(), 729) << "window width";
     EXPECT_EQ (constants.at ("UI HEIGHT").get<int>(), 751) << "window height";
     EXPECT_EQ (constants.at ("READOUT FONT SIZE").get<int>(), 21) << "readout font size";

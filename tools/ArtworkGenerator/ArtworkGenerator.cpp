@@ -18,6 +18,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -44,20 +45,20 @@ constexpr float sweepEnd = 150.0f * pi / 180.0f;    // 5 o'clock
 // Palette: a dark, misty night ("brume") with a larkspur-violet accent and warm quill ivory.
 namespace Palette
 {
-    const Colour inkTop { 0xff151a28 };
-    const Colour inkBottom { 0xff090b11 };
-    const Colour glow { 0xff222a44 };
-    const Colour fog { 0xff8791b8 };
-    const Colour text { 0xffb4bbd0 };
-    const Colour textDim { 0xff6f7791 };
-    const Colour title { 0xffe2e5f2 };
-    const Colour accent { 0xffa08fff };
-    const Colour accentHi { 0xffd6ceff };
-    const Colour ivory { 0xffefe7d3 };
-    const Colour ivoryShade { 0xffb9ab8a };
-    const Colour panelTop { 0xffe3e5ee };
-    const Colour panelBottom { 0xffcdd1de };
-    const Colour strike { 0xffc7b9d8 };
+const Colour inkTop { 0xff151a28 };
+const Colour inkBottom { 0xff090b11 };
+const Colour glow { 0xff222a44 };
+const Colour fog { 0xff8791b8 };
+const Colour text { 0xffb4bbd0 };
+const Colour textDim { 0xff6f7791 };
+const Colour title { 0xffe2e5f2 };
+const Colour accent { 0xffa08fff };
+const Colour accentHi { 0xffd6ceff };
+const Colour ivory { 0xffefe7d3 };
+const Colour ivoryShade { 0xffb9ab8a };
+const Colour panelTop { 0xffe3e5ee };
+const Colour panelBottom { 0xffcdd1de };
+const Colour strike { 0xffc7b9d8 };
 } // namespace Palette
 
 //==============================================================================
@@ -170,8 +171,7 @@ struct LayoutRects
         for (const auto& entry : components->getProperties())
         {
             const auto b = entry.value.getProperty ("bounds", {});
-            bounds[entry.name.toString()] = { static_cast<int> (b["x"]), static_cast<int> (b["y"]),
-                                              static_cast<int> (b["w"]), static_cast<int> (b["h"]) };
+            bounds[entry.name.toString()] = { static_cast<int> (b["x"]), static_cast<int> (b["y"]), static_cast<int> (b["w"]), static_cast<int> (b["h"]) };
         }
 
         return true;
@@ -224,11 +224,14 @@ public:
     bool writeAll (const juce::File& resources, const juce::File& sheets)
     {
         auto ok = true;
-        auto write = [&ok] (const Image& image, const juce::File& file) { ok = writePng (image, file) && ok; };
+        auto write = [&ok] (const Image& image, const juce::File& file)
+        { ok = writePng (image, file) && ok; };
 
         const auto background = makeBackground();
-        const auto mainStrip = makeFilmstrip ([this] (Graphics& g, float p) { drawMainKnob (g, p); });
-        const auto quillStrip = makeFilmstrip ([this] (Graphics& g, float p) { drawQuillKnob (g, p); });
+        const auto mainStrip = makeFilmstrip ([this] (Graphics& g, float p)
+                                              { drawMainKnob (g, p); });
+        const auto quillStrip = makeFilmstrip ([this] (Graphics& g, float p)
+                                               { drawQuillKnob (g, p); });
         write (background, resources.getChildFile ("background.png"));
         write (mainStrip, resources.getChildFile ("knob_filmstrip_72x72.png"));
         write (quillStrip, resources.getChildFile ("knob_quill_filmstrip_72x72.png"));
@@ -267,7 +270,10 @@ public:
 
         // Contact sheets: the whole skin as the editor composes it, for each Voice Count.
         const Parts parts { background, mainStrip, quillStrip, overlays, crossOut1, crossOut2, buttons };
-        write (makeSheet (parts, 3, { "VOICE 2 SHAPE", {}, 1.4f }), sheets.getChildFile ("contact_sheet.png"));
+        const auto sheet = makeSheet (parts, 3, { "VOICE 2 SHAPE", {}, 1.4f });
+        write (sheet, sheets.getChildFile ("contact_sheet.png"));
+        write (zoomed (sheet, { 80, 340, 560, 250 }), sheets.getChildFile ("detail_voices_2x.png"));
+        write (zoomed (sheet, { 20, 20, 700, 320 }), sheets.getChildFile ("detail_top_2x.png"));
         write (makeSheet (parts, 1, { "DRY", "-5.0dB", -1.0f }), sheets.getChildFile ("contact_sheet_voices1.png"));
         write (makeSheet (parts, 2, { "VOICE 1 PHASE", juce::String::fromUTF8 ("0.0\xc2\xb0"), -1.0f }),
                sheets.getChildFile ("contact_sheet_voices2.png"));
@@ -309,24 +315,21 @@ private:
 
     //==============================================================================
     // Text helpers.
-    void drawLabel (Graphics& g, const juce::String& text, Point<float> centre, float height, Colour colour,
-                    float tracking = 0.18f) const
+    void drawLabel (Graphics& g, const juce::String& text, Point<float> centre, float height, Colour colour, float tracking = 0.18f) const
     {
         const auto font = Fonts::make (fonts.label, height, tracking);
         g.setFont (font);
         g.setColour (colour);
         // Tracking adds space after the last letter too; shift by half of it to stay centred.
         const auto shift = font.getHeight() * tracking * 0.5f;
-        g.drawText (text, Rectangle<float> (centre.x - 100.0f + shift, centre.y - height, 200.0f, height * 2.0f),
-                    juce::Justification::centred, false);
+        g.drawText (text, Rectangle<float> (centre.x - 100.0f + shift, centre.y - height, 200.0f, height * 2.0f), juce::Justification::centred, false);
     }
 
     void drawMono (Graphics& g, const juce::String& text, Point<float> centre, float height, Colour colour) const
     {
         g.setFont (Fonts::make (fonts.mono, height));
         g.setColour (colour);
-        g.drawText (text, Rectangle<float> (centre.x - 30.0f, centre.y - height, 60.0f, height * 2.0f),
-                    juce::Justification::centred, false);
+        g.drawText (text, Rectangle<float> (centre.x - 30.0f, centre.y - height, 60.0f, height * 2.0f), juce::Justification::centred, false);
     }
 
     /** Small marks at the two ends of a main knob's sweep, with the range's end values. */
@@ -352,6 +355,7 @@ private:
         paintMist (image);
 
         Graphics g (image);
+        paintEmblem (g);
         paintTitle (g);
         paintMixSection (g);
         paintVoiceSection (g);
@@ -392,10 +396,71 @@ private:
 
                 // Dither of under one level keeps the dark gradients free of banding.
                 const auto dither = (hash01 (x, y, 99u) - 0.5f) / 255.0f;
-                auto channel = [&] (uint8_t c) {
+                auto channel = [&] (uint8_t c)
+                {
                     return static_cast<uint8_t> (juce::jlimit (0, 255, juce::roundToInt ((static_cast<float> (c) / 255.0f * vignette + dither) * 255.0f)));
                 };
                 pixels.setPixelColour (x, y, Colour (channel (colour.getRed()), channel (colour.getGreen()), channel (colour.getBlue())));
+            }
+        }
+    }
+
+    /** A larkspur spike drawn in fine lilac lines, faint in the mist of the upper left corner. */
+    static void paintEmblem (Graphics& g)
+    {
+        // Stem: a long, gentle curve rising to the right.
+        const Point<float> base (34.0f, 214.0f), control (70.0f, 70.0f), tip (214.0f, 24.0f);
+        auto stemAt = [&] (float t)
+        {
+            const auto u = 1.0f - t;
+            return Point<float> (u * u * base.x + 2.0f * u * t * control.x + t * t * tip.x,
+                                 u * u * base.y + 2.0f * u * t * control.y + t * t * tip.y);
+        };
+
+        juce::Path stem;
+        stem.startNewSubPath (base);
+        stem.quadraticTo (control, tip);
+        juce::ColourGradient stemColour (Palette::accent.withAlpha (0.06f), base.x, base.y, Palette::accent.withAlpha (0.3f), tip.x, tip.y, false);
+        g.setGradientFill (stemColour);
+        g.strokePath (stem, juce::PathStrokeType (1.0f));
+
+        // Florets on short stalks, alternating sides, shrinking towards the tip, which carries buds.
+        const int florets = 10;
+
+        for (int i = 0; i < florets; ++i)
+        {
+            const auto t = 0.2f + 0.078f * static_cast<float> (i);
+            const auto on = stemAt (t);
+            const auto along = stemAt (t + 0.01f) - on;
+            const auto normal = Point<float> (along.y, -along.x) / std::hypot (along.x, along.y);
+            const auto side = (i % 2 == 0) ? 1.0f : -1.0f;
+            const auto size = 12.0f - 0.8f * static_cast<float> (i);
+            const auto c = on + normal * (side * (size + 2.0f));
+            const auto alpha = 0.3f - 0.015f * static_cast<float> (i);
+
+            g.setColour (Palette::accent.withAlpha (0.22f));
+            g.drawLine ({ on, c }, 0.8f);
+
+            if (i < florets - 3)
+            {
+                for (int petal = 0; petal < 5; ++petal)
+                {
+                    juce::Path p;
+                    p.addEllipse (-size * 0.26f, -size * 0.92f, size * 0.52f, size * 0.74f);
+                    const auto turn = 2.0f * pi * static_cast<float> (petal) / 5.0f + 0.45f * static_cast<float> (i);
+                    g.setColour (Palette::accent.withAlpha (alpha * 0.35f));
+                    g.fillPath (p, juce::AffineTransform::rotation (turn).translated (c));
+                    g.setColour (Palette::accentHi.withAlpha (alpha));
+                    g.strokePath (p, juce::PathStrokeType (0.8f), juce::AffineTransform::rotation (turn).translated (c));
+                }
+
+                g.setColour (Palette::ivory.withAlpha (alpha + 0.2f));
+                g.fillEllipse (Rectangle<float> (2.2f, 2.2f).withCentre (c));
+            }
+            else
+            {
+                g.setColour (Palette::accentHi.withAlpha (alpha));
+                g.drawEllipse (Rectangle<float> (size * 0.55f, size * 0.85f).withCentre (c), 0.8f);
             }
         }
     }
@@ -432,8 +497,7 @@ private:
         g.setFont (makerFont);
         g.setColour (Palette::textDim);
         const auto makerTrailing = makerFont.getHeight() * 0.42f;
-        g.drawText ("CORVANE INDUSTRIES", Rectangle<float> (right - 400.0f + makerTrailing, 97.0f, 400.0f - 10.0f, 14.0f),
-                    juce::Justification::centredRight, false);
+        g.drawText ("CORVANE INDUSTRIES", Rectangle<float> (right - 400.0f + makerTrailing, 97.0f, 400.0f - 10.0f, 14.0f), juce::Justification::centredRight, false);
     }
 
     /** Dark well that seats a knob in the mist. */
@@ -526,7 +590,8 @@ private:
     {
         // The readout labels draw black text at the right of their bounds: a light panel behind them.
         const auto text = layout ("LastParam").getUnion (layout ("LastValue")).toFloat();
-        const auto panel = Rectangle<float> (text.getX() - 22.0f, text.getY() - 5.0f, text.getWidth() + 24.5f, 67.0f);
+        // The panel is a tab that runs out over the window's right edge.
+        const auto panel = Rectangle<float> (text.getX() - 26.0f, text.getY() - 3.0f, 760.0f - text.getX(), 66.0f);
 
         for (int i = 6; i > 0; --i)
         {
@@ -663,8 +728,7 @@ private:
         g.setColour (Colour (0x90000000));
         g.fillPath (vane, toKnob.translated (0.0f, 1.5f));
 
-        juce::ColourGradient vaneFill (Palette::ivory, c.x, c.y, Palette::ivoryShade, polar (c, angle + pi * 0.5f, 5.0f).x,
-                                       polar (c, angle + pi * 0.5f, 5.0f).y, false);
+        juce::ColourGradient vaneFill (Palette::ivory, c.x, c.y, Palette::ivoryShade, polar (c, angle + pi * 0.5f, 5.0f).x, polar (c, angle + pi * 0.5f, 5.0f).y, false);
         g.setGradientFill (vaneFill);
         g.fillPath (vane, toKnob);
 
@@ -731,10 +795,18 @@ private:
 
             switch (shape)
             {
-                case 0: v = std::sin (d * 2.0f * pi) * 0.5f + 0.5f; break;
-                case 1: v = 1.0f - d; break;
-                case 2: v = d < 0.5f ? 1.0f : 0.0f; break;
-                default: v = d; break;
+                case 0:
+                    v = std::sin (d * 2.0f * pi) * 0.5f + 0.5f;
+                    break;
+                case 1:
+                    v = 1.0f - d;
+                    break;
+                case 2:
+                    v = d < 0.5f ? 1.0f : 0.0f;
+                    break;
+                default:
+                    v = d;
+                    break;
             }
 
             const Point<float> pt (box.getX() + d * box.getWidth(), box.getBottom() - v * box.getHeight());
@@ -751,7 +823,8 @@ private:
     /** Draws the decoration of one voice knob kind around a knob centre, in image coordinates. */
     void drawVoiceDecoration (Graphics& g, const juce::String& kind, Point<float> c, Rectangle<float> inside) const
     {
-        auto fits = [&inside] (Point<float> p, float margin) { return inside.reduced (margin).contains (p); };
+        auto fits = [&inside] (Point<float> p, float margin)
+        { return inside.reduced (margin).contains (p); };
 
         if (kind == "Depth")
         {
@@ -776,9 +849,9 @@ private:
         else if (kind == "Rate")
         {
             // Ticks that crowd together towards the end: faster.
-            for (int i = 0; i <= 14; ++i)
+            for (int i = 0; i <= 12; ++i)
             {
-                const auto t = 1.0f - std::pow (1.0f - static_cast<float> (i) / 14.0f, 1.7f);
+                const auto t = 1.0f - std::pow (1.0f - static_cast<float> (i) / 12.0f, 1.45f);
                 const auto a = sweepAngle (t);
                 const auto len = 2.0f + 2.5f * t;
                 g.setColour (Palette::text.withAlpha (0.45f + 0.4f * t));
@@ -861,53 +934,101 @@ private:
         return juce::jmap (h, b, a) - k * h * (1.0f - h);
     }
 
+    /** Convex hull (counter-clockwise in screen coordinates) of a set of points. */
+    static std::vector<Point<float>> convexHull (std::vector<Point<float>> points)
+    {
+        std::sort (points.begin(), points.end(), [] (Point<float> a, Point<float> b)
+                   { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+        auto cross = [] (Point<float> o, Point<float> a, Point<float> b)
+        { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+        std::vector<Point<float>> hull (points.size() * 2);
+        size_t k = 0;
+
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            while (k >= 2 && cross (hull[k - 2], hull[k - 1], points[i]) <= 0.0f)
+                --k;
+            hull[k++] = points[i];
+        }
+
+        for (size_t i = points.size() - 1, lower = k + 1; i > 0; --i)
+        {
+            while (k >= lower && cross (hull[k - 2], hull[k - 1], points[i - 1]) <= 0.0f)
+                --k;
+            hull[k++] = points[i - 1];
+        }
+
+        hull.resize (k - 1);
+        return hull;
+    }
+
+    /** Signed distance from a point to a convex polygon: negative inside. */
+    static float polygonDistance (const std::vector<Point<float>>& polygon, Point<float> p)
+    {
+        float nearest = 1.0e9f;
+        bool inside = true;
+
+        for (size_t i = 0; i < polygon.size(); ++i)
+        {
+            const auto a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+            const auto ab = b - a, ap = p - a;
+            const auto t = juce::jlimit (0.0f, 1.0f, (ap.x * ab.x + ap.y * ab.y) / (ab.x * ab.x + ab.y * ab.y));
+            nearest = std::min (nearest, p.getDistanceFrom (a + ab * t));
+
+            if (ab.x * ap.y - ab.y * ap.x < 0.0f)
+                inside = false;
+        }
+
+        return inside ? -nearest : nearest;
+    }
+
+    /** The knob centres, labels and heading of one voice, in a picture's coordinates. */
+    std::vector<Point<float>> voicePoints (int voice, Point<float> origin) const
+    {
+        std::vector<Point<float>> points;
+
+        for (const auto* kind : voiceKinds)
+        {
+            const auto c = layout.centre (knobName (voice, kind)) - origin;
+            points.push_back (c);
+            points.push_back (c.translated (0.0f, 37.5f));
+        }
+
+        points.push_back (voiceHeadingCentre (voice).translated (0.0f, -3.0f) - origin);
+        return points;
+    }
+
     Image makeCrossOut (int activeVoices) const
     {
         const auto area = layout (activeVoices == 1 ? "Voice1 Overlay X" : "Voice2 Overlay X");
         const auto origin = area.getPosition().toFloat();
         Image image (Image::ARGB, area.getWidth(), area.getHeight(), true);
 
-        struct Circle { Point<float> centre; float radius; };
-        std::vector<std::vector<Circle>> offVoices;
-        std::vector<Circle> keepClear;
+        // The veiled region: for each switched-off voice the rounded hull of its knobs, labels and
+        // heading; minus generous circles around the knobs (and labels) of the voices that stay on.
+        std::vector<std::vector<Point<float>>> hulls;
+        std::vector<Point<float>> keepClear;
 
         for (int voice = 1; voice <= 3; ++voice)
         {
-            std::vector<Circle> circles;
-
-            for (const auto* kind : voiceKinds)
-                circles.push_back ({ layout.centre (knobName (voice, kind)) - origin, voice > activeVoices ? 39.0f : 36.0f });
-
             if (voice > activeVoices)
-            {
-                circles.push_back ({ voiceHeadingCentre (voice) - origin, 14.0f });
-                offVoices.push_back (circles);
-            }
+                hulls.push_back (convexHull (voicePoints (voice, origin)));
             else
-            {
-                keepClear.insert (keepClear.end(), circles.begin(), circles.end());
-            }
+                for (const auto* kind : voiceKinds)
+                    keepClear.push_back (layout.centre (knobName (voice, kind)) - origin);
         }
 
-        // Signed distance to the veiled region: each off voice's knobs smoothly joined, minus the
-        // knobs of the voices that stay on.
-        auto distance = [&] (Point<float> p) {
-            float inside = 1.0e9f;
+        auto distance = [&] (Point<float> p)
+        {
+            float d = 1.0e9f;
 
-            for (const auto& circles : offVoices)
-            {
-                float d = 1.0e9f;
+            for (const auto& hull : hulls)
+                d = smoothMin (d, polygonDistance (hull, p) - 26.0f, 16.0f);
 
-                for (const auto& circle : circles)
-                    d = smoothMin (d, p.getDistanceFrom (circle.centre) - circle.radius, 22.0f);
+            for (const auto& c : keepClear)
+                d = -smoothMin (-d, p.getDistanceFrom (c) - 40.0f, 10.0f);
 
-                inside = std::min (inside, d);
-            }
-
-            for (const auto& circle : keepClear)
-                inside = std::max (inside, circle.radius - p.getDistanceFrom (circle.centre));
-
-            return inside;
+            return d;
         };
 
         std::vector<float> mask (static_cast<size_t> (image.getWidth() * image.getHeight()));
@@ -923,11 +1044,11 @@ private:
                     const auto coverage = juce::jlimit (0.0f, 1.0f, 0.5f - d);
                     mask[static_cast<size_t> (y * image.getWidth() + x)] = coverage;
 
-                    // Veil, denser towards the middle, and a faint violet edge line.
-                    const auto depth = smoothStep (0.0f, 14.0f, -d);
+                    // Veil, denser away from its edge, and a faint lilac edge line.
+                    const auto depth = smoothStep (0.0f, 24.0f, -d);
                     const auto edge = std::max (0.0f, 1.0f - std::abs (d + 1.0f) / 1.3f);
-                    auto colour = Colour (0xff0a0c13).withAlpha (coverage * (0.5f + 0.18f * depth));
-                    colour = colour.overlaidWith (Palette::strike.withAlpha (0.4f * edge * coverage));
+                    auto colour = Colour (0xff0a0c13).withAlpha (coverage * (0.55f + 0.15f * depth));
+                    colour = colour.overlaidWith (Palette::strike.withAlpha (0.35f * edge * coverage));
                     pixels.setPixelColour (x, y, colour);
                 }
             }
@@ -941,15 +1062,12 @@ private:
 
             for (int voice = activeVoices + 1; voice <= 3; ++voice)
             {
-                Rectangle<float> box;
+                std::vector<Point<float>> centres;
 
                 for (const auto* kind : voiceKinds)
-                {
-                    const auto c = layout.centre (knobName (voice, kind)) - origin;
-                    box = box.isEmpty() ? Rectangle<float> (c, c) : box.getUnion (Rectangle<float> (c, c));
-                }
+                    centres.push_back (layout.centre (knobName (voice, kind)) - origin);
 
-                box = box.expanded (22.0f);
+                const auto box = Rectangle<float>::findAreaContainingPoints (centres.data(), static_cast<int> (centres.size())).expanded (14.0f);
 
                 for (const auto& line : { juce::Line<float> (box.getTopLeft(), box.getBottomRight()),
                                           juce::Line<float> (box.getTopRight(), box.getBottomLeft()) })
@@ -1092,8 +1210,7 @@ private:
                 drawKnob (g, parts.quillStrip, knobName (voice, kind), values[v++]);
 
             for (const auto* kind : voiceKinds)
-                g.drawImageAt (parts.overlays.at (overlayName (voice, kind)), layout (overlayName (voice, kind)).getX(),
-                               layout (overlayName (voice, kind)).getY());
+                g.drawImageAt (parts.overlays.at (overlayName (voice, kind)), layout (overlayName (voice, kind)).getX(), layout (overlayName (voice, kind)).getY());
         }
 
         g.drawImageAt (parts.overlays.at ("Dry Overlay"), layout ("Dry Overlay").getX(), layout ("Dry Overlay").getY());
@@ -1126,13 +1243,18 @@ private:
             for (int i = 0; i < static_cast<int> (r.getWidth()); ++i)
             {
                 const auto d = static_cast<float> (i) / (r.getWidth() - 1.0f);
-                auto shapeValue = [d] (int s) {
+                auto shapeValue = [d] (int s)
+                {
                     switch (s)
                     {
-                        case 0: return std::sin (d * 3.14159f * 2.0f) * 0.5f + 0.5f;
-                        case 1: return d < 0.05f ? 0.0f : 1.0f - d;
-                        case 2: return d < 0.5f ? 1.0f : 0.0f;
-                        default: return d > 0.95f ? 0.0f : d;
+                        case 0:
+                            return std::sin (d * 3.14159f * 2.0f) * 0.5f + 0.5f;
+                        case 1:
+                            return d < 0.05f ? 0.0f : 1.0f - d;
+                        case 2:
+                            return d < 0.5f ? 1.0f : 0.0f;
+                        default:
+                            return d > 0.95f ? 0.0f : d;
                     }
                 };
                 const auto value = (1.0f - f) * shapeValue (k) + f * shapeValue (std::min (k + 1, 3));
@@ -1145,6 +1267,16 @@ private:
         }
 
         return sheet;
+    }
+
+    /** A part of a sheet at twice the size, for a close look at the detail. */
+    static Image zoomed (const Image& sheet, Rectangle<int> area)
+    {
+        Image image (Image::RGB, area.getWidth() * 2, area.getHeight() * 2, true);
+        Graphics g (image);
+        g.setImageResamplingQuality (Graphics::lowResamplingQuality);
+        g.drawImage (sheet, 0, 0, image.getWidth(), image.getHeight(), area.getX(), area.getY(), area.getWidth(), area.getHeight());
+        return image;
     }
 
     /** Frames 0, 15, ... 90 of both filmstrips and all six button states, on the background's ink. */
