@@ -277,7 +277,8 @@ public:
         write (makeSheet (parts, 1, { "DRY", "-5.0dB", -1.0f }), sheets.getChildFile ("contact_sheet_voices1.png"));
         write (makeSheet (parts, 2, { "VOICE 1 PHASE", juce::String::fromUTF8 ("0.0\xc2\xb0"), -1.0f }),
                sheets.getChildFile ("contact_sheet_voices2.png"));
-        write (makeFrameSheet (mainStrip, quillStrip, buttons), sheets.getChildFile ("knob_frames.png"));
+        const auto frames = makeFrameSheet (mainStrip, quillStrip, buttons);
+        write (zoomed (frames, frames.getBounds()), sheets.getChildFile ("knob_frames_2x.png"));
         return ok;
     }
 
@@ -680,13 +681,17 @@ private:
             g.fillEllipse (Rectangle<float> (1.6f, 1.6f).withCentre (polar (c, a, 21.5f)));
         }
 
-        // Pointer: ivory bar with a violet tip.
-        g.setColour (Colour (0x80000000));
-        g.drawLine ({ polar (c, angle, 6.0f).translated (0.0f, 1.0f), polar (c, angle, 19.5f).translated (0.0f, 1.0f) }, 3.5f);
+        // Pointer: an ivory line from near the centre to the rim, with a violet bead on the arc.
         juce::Path pointer;
-        pointer.addLineSegment ({ polar (c, angle, 6.0f), polar (c, angle, 19.5f) }, 3.0f);
+        pointer.startNewSubPath (polar (c, angle, 4.0f));
+        pointer.lineTo (polar (c, angle, 19.0f));
+        const juce::PathStrokeType pointerStroke (2.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+        g.setColour (Colour (0x90000000));
+        g.strokePath (pointer, pointerStroke, juce::AffineTransform::translation (0.0f, 1.2f));
         g.setColour (Palette::ivory);
-        g.strokePath (pointer, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.strokePath (pointer, pointerStroke);
+        g.setColour (Colour (0xff181b26));
+        g.fillEllipse (Rectangle<float> (5.0f, 5.0f).withCentre (c));
         g.setColour (Palette::accentHi);
         g.fillEllipse (Rectangle<float> (4.0f, 4.0f).withCentre (polar (c, angle, 31.0f)));
     }
