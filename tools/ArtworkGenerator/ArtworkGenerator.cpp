@@ -357,6 +357,7 @@ private:
 
         Graphics g (image);
         paintEmblem (g);
+        paintDriftingWaves (g, image.getWidth());
         paintTitle (g);
         paintMixSection (g);
         paintVoiceSection (g);
@@ -463,6 +464,32 @@ private:
                 g.setColour (Palette::accentHi.withAlpha (alpha));
                 g.drawEllipse (Rectangle<float> (size * 0.55f, size * 0.85f).withCentre (c), 0.8f);
             }
+        }
+    }
+
+    /** Three thin waves drifting through the mist along the bottom: the three voices. */
+    static void paintDriftingWaves (Graphics& g, int width)
+    {
+        const auto w = static_cast<float> (width);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            const auto fi = static_cast<float> (i);
+            juce::Path wave;
+
+            for (int x = 0; x <= width; x += 2)
+            {
+                const auto fx = static_cast<float> (x);
+                const auto y = 700.0f + 6.0f * fi + (14.0f - 3.0f * fi) * std::sin (fx / (118.0f + 23.0f * fi) + 1.9f * fi)
+                               + 4.0f * std::sin (fx / 41.0f + fi);
+                x == 0 ? wave.startNewSubPath (0.0f, y) : wave.lineTo (fx, y);
+            }
+
+            juce::ColourGradient fade (Palette::accent.withAlpha (0.0f), 0.0f, 0.0f, Palette::accent.withAlpha (0.0f), w, 0.0f, false);
+            fade.addColour (0.3, Palette::accent.withAlpha (0.22f - 0.05f * fi));
+            fade.addColour (0.7, Palette::accentHi.withAlpha (0.16f - 0.04f * fi));
+            g.setGradientFill (fade);
+            g.strokePath (wave, juce::PathStrokeType (1.3f - 0.25f * fi));
         }
     }
 
