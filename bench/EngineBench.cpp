@@ -4,8 +4,10 @@
 #include "engine/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -85,38 +87,57 @@ void processBlockWhole (benchmark::State& state)
 }
 BENCHMARK (processBlockWhole);
 
-// An impulse, then silence: the time per block late in the tail (argument: seconds of
-// silence before timing starts) shows whether decaying values slow down the routine.
+// An impulse, then silence: the time for one second of the tail that starts the given
+// number of seconds after the impulse (first argument). Around 20 to 30 s after the
+// impulse the tail passes through the subnormal range. The second argument runs the
+// same second with flush-to-zero set (juce::ScopedNoDenormals) for comparison.
 void reverbTailAfterImpulse (benchmark::State& state)
 {
+    const bool flushToZero = state.range (1) != 0;
     BrumeVerb verb (rate, 2);
     verb.setDecayMs (2123.0f);
     verb.wetLevel.setTarget (1.0f);
     verb.dryLevel.setTarget (1.0f);
     std::vector<float> left (blockSize, 0.0f), right (blockSize, 0.0f);
     float* channels[] = { left.data(), right.data() };
+    constexpr long blocksPerSecond = rate / blockSize;
 
-    left[0] = right[0] = 1.0f;
-    verb.process (blockSize, channels);
-    const auto silentBlocks = static_cast<long> (state.range (0)) * rate / blockSize;
-    for (long b = 0; b < silentBlocks; ++b)
+    auto silentBlock = [&]
     {
         std::fill (left.begin(), left.end(), 0.0f);
         std::fill (right.begin(), right.end(), 0.0f);
         verb.process (blockSize, channels);
+    };
+
+    {
+        std::unique_ptr<juce::ScopedNoDenormals> noDenormals;
+        if (flushToZero)
+            noDenormals = std::make_unique<juce::ScopedNoDenormals>();
+
+        left[0] = right[0] = 1.0f;
+        verb.process (blockSize, channels);
+        for (long b = 1; b < static_cast<long> (state.range (0)) * blocksPerSecond; ++b)
+            silentBlock();
     }
 
     for (auto _ : state)
     {
-        std::fill (left.begin(), left.end(), 0.0f);
-        std::fill (right.begin(), right.end(), 0.0f);
-        verb.process (blockSize, channels);
+        std::unique_ptr<juce::ScopedNoDenormals> noDenormals;
+        if (flushToZero)
+            noDenormals = std::make_unique<juce::ScopedNoDenormals>();
+        for (long b = 0; b < blocksPerSecond; ++b)
+            silentBlock();
         benchmark::DoNotOptimize (left.data());
     }
-    state.counters["lastSample"] = static_cast<double> (left[blockSize - 1]);
-    state.SetItemsProcessed (state.iterations() * blockSize);
+    state.counters["peakLast"] = static_cast<double> (std::abs (left[blockSize - 1]));
+    state.SetItemsProcessed (state.iterations() * blocksPerSecond * blockSize);
 }
-BENCHMARK (reverbTailAfterImpulse)->Arg (0)->Arg (10)->Arg (25)->Arg (28)->Arg (31)->Arg (35)->Arg (60)->Unit (benchmark::kMicrosecond);
+BENCHMARK (reverbTailAfterImpulse)
+    ->ArgsProduct ({ { 0, 10, 20, 24, 27, 30, 40 }, { 0, 1 } })
+    ->Iterations (1)
+    ->Repetitions (3)
+    ->ReportAggregatesOnly (true)
+    ->Unit (benchmark::kMillisecond);
 } // namespace
 
 int main (int argc, char** argv)

@@ -93,6 +93,8 @@ private:
     std::mt19937 randomEngine;
 
     int preparedBlockSize = 0; ///< samplesPerBlock of the last prepareToPlay; longer host blocks are sliced
+    int preparedInputs = 0;    ///< input channels the chorus was built for
+    int preparedOutputs = 0;   ///< output channels the reverb was built for
 
     friend struct ProcessorTestAccess; // engine tests: read the DSP objects, seed randomEngine
 

@@ -57,6 +57,8 @@ void CVIAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         dry.resize (static_cast<size_t> (preparedSize));
 
     preparedBlockSize = preparedSize;
+    preparedInputs = getTotalNumInputChannels();
+    preparedOutputs = getTotalNumOutputChannels();
 }
 
 void CVIAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -71,14 +73,22 @@ void CVIAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, 
 
 void CVIAudioProcessor::processBlockCommon (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&, bool active)
 {
+    // A decaying reverb tail passes through subnormal values, which made each block about
+    // 2.5 times slower in bench/ (reverbTailAfterImpulse); flushing them to zero only changes
+    // values below 1.2e-38.
+    const juce::ScopedNoDenormals noDenormals;
+
     if (instanceStorage->resetRequested.exchange (false))
         serveResetRequest();
 
     if (instanceStorage->randomiseRequested.exchange (false))
         serveRandomiseRequest();
 
+    // Rendering needs objects built for the current channel layout (hosts prepare again
+    // after a layout change); until then the buffer is left as it came.
     const int numSamples = buffer.getNumSamples();
-    if (numSamples == 0 || chorus == nullptr)
+    if (numSamples == 0 || chorus == nullptr || preparedInputs != getTotalNumInputChannels()
+        || preparedOutputs != getTotalNumOutputChannels() || buffer.getNumChannels() < preparedOutputs)
         return;
 
     const int numChannels = juce::jmin (2, getTotalNumOutputChannels(), buffer.getNumChannels());
