@@ -40,7 +40,17 @@ class HostPlaysAudio : public ::testing::TestWithParam<PlayCase>
 // The last case gives blocks longer than the size prepared for, which VST2 hosts may do
 // although they should not. (A VST3 host must not: JUCE's VST3 client itself then writes
 // past its own scratch buffer before the processor is even called.)
-INSTANTIATE_TEST_SUITE_P (Modules, HostPlaysAudio, ::testing::Values (PlayCase { PluginFormatKind::vst3, 44100.0, 2, 512, 512 }, PlayCase { PluginFormatKind::vst3, 48000.0, 2, 512, 1 }, PlayCase { PluginFormatKind::vst3, 48000.0, 1, 480, 333 }, PlayCase { PluginFormatKind::vst3, 44100.0, 1, 64, 64 }, PlayCase { PluginFormatKind::vst2, 44100.0, 2, 512, 512 }, PlayCase { PluginFormatKind::vst2, 48000.0, 2, 480, 333 }, PlayCase { PluginFormatKind::vst2, 44100.0, 2, 256, 1024 }), playCaseName);
+const PlayCase playCases[] = {
+    { PluginFormatKind::vst3, 44100.0, 2, 512, 512 },
+    { PluginFormatKind::vst3, 48000.0, 2, 512, 1 },
+    { PluginFormatKind::vst3, 48000.0, 1, 480, 333 },
+    { PluginFormatKind::vst3, 44100.0, 1, 64, 64 },
+    { PluginFormatKind::vst2, 44100.0, 2, 512, 512 },
+    { PluginFormatKind::vst2, 48000.0, 2, 480, 333 },
+    { PluginFormatKind::vst2, 44100.0, 2, 256, 1024 },
+};
+
+INSTANTIATE_TEST_SUITE_P (Modules, HostPlaysAudio, ::testing::ValuesIn (playCases), playCaseName);
 
 } // namespace
 
@@ -164,7 +174,14 @@ protected:
 
 // VST3: the client's "Bypass" parameter. VST2: the host's bypass request (effSetBypass),
 // which JUCE's VST2 hosting sends both for its bypass parameter and for processBlockBypassed.
-INSTANTIATE_TEST_SUITE_P (Modules, HostBypass, ::testing::Values (BypassCase { PluginFormatKind::vst3, BypassRoute::bypassParameter, 48000.0 }, BypassCase { PluginFormatKind::vst3, BypassRoute::processBlockBypassed, 44100.0 }, BypassCase { PluginFormatKind::vst2, BypassRoute::processBlockBypassed, 48000.0 }, BypassCase { PluginFormatKind::vst2, BypassRoute::bypassParameter, 44100.0 }), bypassCaseName);
+const BypassCase bypassCases[] = {
+    { PluginFormatKind::vst3, BypassRoute::bypassParameter, 48000.0 },
+    { PluginFormatKind::vst3, BypassRoute::processBlockBypassed, 44100.0 },
+    { PluginFormatKind::vst2, BypassRoute::processBlockBypassed, 48000.0 },
+    { PluginFormatKind::vst2, BypassRoute::bypassParameter, 44100.0 },
+};
+
+INSTANTIATE_TEST_SUITE_P (Modules, HostBypass, ::testing::ValuesIn (bypassCases), bypassCaseName);
 
 } // namespace
 

@@ -94,26 +94,26 @@ TEST (HostSeesTheVst2Plugin, HostThatPlaysWithoutResumingTheEffectStillGetsProce
     effect->dispatcher (effect, vst2::effSetSampleRate, 0, 0, nullptr, 44100.0f);
     effect->dispatcher (effect, vst2::effSetBlockSize, 0, blockSize, nullptr, 0.0f);
 
+    constexpr int played = 86 * blockSize; // about one second
     juce::AudioBuffer<float> input (2, blockSize), output (2, blockSize);
-    juce::AudioBuffer<float> allInput (2, 44100), allOutput (2, 44100);
+    juce::AudioBuffer<float> allInput (2, played), allOutput (2, played);
 
-    for (int start = 0; start + blockSize <= allInput.getNumSamples(); start += blockSize)
+    for (int start = 0; start < played; start += blockSize)
     {
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < blockSize; ++i)
                 input.setSample (channel, i, (float) (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (start + i) / 44100.0)));
 
+        for (int channel = 0; channel < 2; ++channel)
+            allInput.copyFrom (channel, start, input, channel, 0, blockSize);
+
         output.clear();
         effect->processReplacing (effect, const_cast<float**> (input.getArrayOfWritePointers()), const_cast<float**> (output.getArrayOfWritePointers()), blockSize);
 
         for (int channel = 0; channel < 2; ++channel)
-        {
-            allInput.copyFrom (channel, start, input, channel, 0, blockSize);
             allOutput.copyFrom (channel, start, output, channel, 0, blockSize);
-        }
     }
 
-    const int played = (allInput.getNumSamples() / blockSize) * blockSize;
     EXPECT_TRUE (allFinite (allOutput)) << "output is not finite";
 
     for (int channel = 0; channel < 2; ++channel)
