@@ -240,6 +240,28 @@ TEST (BlockRoutine, BypassFadesTheWetPathToExactSilenceAndKeepsTheReverbTail)
     }
 }
 
+TEST (BlockRoutine, BypassGlidesTheDryGainToOneInsteadOfJumping)
+{
+    Rig rig (48000.0, 480);
+    for (int b = 0; b < 10; ++b)
+        rig.process (rig.noise (480, static_cast<unsigned> (b)));
+
+    const auto firstIn = rig.noise (480, 100);
+    const auto firstOut = rig.process (firstIn, true);
+    EXPECT_NE (firstOut[0][0], firstIn[0][0]) << "bypass must fade, not cut to the dry signal";
+
+    for (int b = 0; b < 60; ++b) // 600 ms: both glides have landed
+    {
+        const auto in = rig.noise (480, static_cast<unsigned> (200 + b));
+        const auto out = rig.process (in, true);
+        if (b < 50)
+            continue;
+        for (size_t c = 0; c < in.size(); ++c)
+            for (size_t i = 0; i < in[c].size(); ++i)
+                ASSERT_EQ (out[c][i], in[c][i]) << "a settled bypass must pass the input unchanged, block " << b;
+    }
+}
+
 TEST (BlockRoutine, AZeroSampleBlockServesAPendingReset)
 {
     Rig rig;
