@@ -3,7 +3,7 @@
 CVIKnob::CVIKnob (juce::AudioParameterFloat* parameterToControl, float doubleClickValue, float interval)
     : juce::Slider (parameterToControl->name),
       parameter (parameterToControl),
-      valueChangedCallback ([] {})
+      valueChangedCallback ([] {}) // does nothing until the editor sets its own
 {
     // The slider takes the parameter's start and end only; the skew stays the slider's default.
     setRange (static_cast<double> (parameter->range.start),
@@ -11,7 +11,6 @@ CVIKnob::CVIKnob (juce::AudioParameterFloat* parameterToControl, float doubleCli
               static_cast<double> (interval));
     // Alt + single click returns to the same value as a double-click (handled by juce::Slider).
     setDoubleClickReturnValue (true, static_cast<double> (doubleClickValue), juce::ModifierKeys::altModifier);
-    valueChangedCallback = [] {};
     setTextBoxStyle (juce::Slider::NoTextBox, false, 90, 0);
     setSliderStyle (juce::Slider::RotaryVerticalDrag);
     setSliderSnapsToMousePosition (false);

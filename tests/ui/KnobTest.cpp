@@ -63,6 +63,7 @@ TEST_F (KnobTest, ItTakesRangeNameAndDoubleClickValueFromItsParameter)
     EXPECT_TRUE (phaseKnob->isDoubleClickReturnEnabled()) << "double-click return is off";
     EXPECT_DOUBLE_EQ (phaseKnob->getDoubleClickReturnValue(), 90.0) << "wrong double-click value";
     EXPECT_TRUE (shows (*phaseKnob, 90.0f)) << "a new knob must start at the parameter's value";
+    EXPECT_EQ (phaseKnob->getTimerInterval(), 62) << "the knob must poll 16 times a second (62 ms)";
     EXPECT_TRUE (phaseKnob->filmstrip.isNull()) << "no filmstrip before a layout sets one";
     EXPECT_EQ (phaseKnob->frameCount, 0) << "frame count must start at 0";
     EXPECT_EQ (phaseKnob->drawOffset, juce::Point<int>()) << "draw offset must start at 0, 0";
