@@ -18,7 +18,8 @@ void LookAndFeel_Corvane::drawPopupMenuItem (juce::Graphics& g, const juce::Rect
     if (isSeparator)
     {
         auto r = area.reduced (5, 0);
-        r.removeFromTop (r.getHeight() / 2 - 1);
+        // Never upwards: an area less than 2 pixels high keeps its top, so nothing is drawn outside it.
+        r.removeFromTop (juce::jmax (0, r.getHeight() / 2 - 1));
 
         g.setColour (juce::Colour (0x33000000));
         g.fillRect (r.removeFromTop (1));

@@ -194,6 +194,18 @@ TEST (LookAndFeelCorvane, ASeparatorIsADarkRowOverALightRowInItsMiddle)
     EXPECT_TRUE (near (image.getPixelAt (94, 4), juce::Colour (0x33000000))) << "row 4 is not 20 % black";
     EXPECT_TRUE (near (image.getPixelAt (5, 5), juce::Colour (0x66ffffff))) << "row 5 is not 40 % white";
     EXPECT_TRUE (near (image.getPixelAt (94, 5), juce::Colour (0x66ffffff))) << "row 5 is not 40 % white";
+
+    // An area one pixel high has room for the dark row only, and nothing goes above it.
+    juce::Image thin (juce::Image::ARGB, 100, 10, true);
+    {
+        juce::Graphics g (thin);
+        lookAndFeel.drawPopupMenuItem (g, { 0, 5, 100, 1 }, true, true, false, false, false, {}, {}, nullptr, nullptr);
+    }
+    EXPECT_EQ (boundsOf (thin, [] (juce::Colour p)
+                         { return p.getAlpha() != 0; }),
+               juce::Rectangle<int> (5, 5, 90, 1))
+        << "a one-pixel separator area must hold just its dark row";
+    EXPECT_TRUE (near (thin.getPixelAt (50, 5), juce::Colour (0x33000000))) << "the one row left is not the dark one";
 }
 
 TEST (LookAndFeelCorvane, AnItemsHighlightIconAndTextAreasLieWhereExpected)
