@@ -11,7 +11,7 @@ packages=(
     libgtest-dev googletest libbenchmark-dev
     fonts-inter fonts-hack fonts-dejavu-core
     xvfb xauth xdotool imagemagick x11-utils
-    clang libclang-rt-14-dev clang-format
+    clang libclang-rt-14-dev clang-format valgrind
 )
 
 missing=()
