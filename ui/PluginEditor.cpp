@@ -64,10 +64,10 @@ ReadoutEntry::ReadoutEntry (std::string displayNameIn,
 }
 
 //==============================================================================
-CVIAudioProcessorEditor::CVIAudioProcessorEditor (CVIAudioProcessor& processor)
-    : juce::AudioProcessorEditor (processor),
-      ownerProcessor (processor),
-      layout (processor.instanceStorage)
+CVIAudioProcessorEditor::CVIAudioProcessorEditor (CVIAudioProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      ownerProcessor (p),
+      layout (p.instanceStorage)
 {
     // The answer is not used; the read creates the preferences file and folder when missing.
     isFirstLaunch();
@@ -228,12 +228,12 @@ CVIAudioProcessorEditor::~CVIAudioProcessorEditor() = default;
 
 //==============================================================================
 void CVIAudioProcessorEditor::addKnob (std::shared_ptr<CVIKnob> knob,
-                                       std::string componentID,
+                                       std::string knobID,
                                        std::string displayName,
                                        bool isShape,
                                        int voiceIndex)
 {
-    knob->setComponentID (juce::String (componentID));
+    knob->setComponentID (juce::String (knobID));
     addAndMakeVisible (*knob);
 
     for (auto& c : displayName)
@@ -241,9 +241,9 @@ void CVIAudioProcessorEditor::addKnob (std::shared_ptr<CVIKnob> knob,
             c = static_cast<char> (c - 'a' + 'A');
 
     // A knob the layout has no hover area for gets an empty one, which never matches.
-    auto found = hoverRects.find (componentID);
+    auto found = hoverRects.find (knobID);
     if (found == hoverRects.end())
-        found = hoverRects.emplace (componentID, juce::Rectangle<int>()).first;
+        found = hoverRects.emplace (knobID, juce::Rectangle<int>()).first;
 
     readouts.emplace_back (std::move (displayName), found->second, knob, isShape, voiceIndex);
 

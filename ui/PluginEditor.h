@@ -65,7 +65,7 @@ class CVIAudioProcessorEditor : public juce::AudioProcessorEditor,
 {
 public:
     /** Builds the whole component tree from the compiled-in layout; message thread, called by createEditor. */
-    explicit CVIAudioProcessorEditor (CVIAudioProcessor& processor);
+    explicit CVIAudioProcessorEditor (CVIAudioProcessor& p);
     ~CVIAudioProcessorEditor() override;
 
     /** A right press anywhere in the window opens the context menu (modal); other presses do nothing. */
@@ -100,7 +100,7 @@ private:
     friend struct EditorTestAccess; // the ui tests drive the tick and the menu without a display
 
     void addKnob (std::shared_ptr<CVIKnob> knob,
-                  std::string componentID,
+                  std::string knobID,
                   std::string displayName,
                   bool isShape,
                   int voiceIndex);

@@ -193,7 +193,7 @@ TEST_F (EditorVoiceCount, HostAutomationMovesButtonsAndCrossOutsWithoutNotificat
     {
         SCOPED_TRACE (voices);
         // The host sets the value without telling the plug-in's listeners.
-        processor.voiceCountParam->setValue (processor.voiceCountParam->convertTo0to1 (static_cast<float> (voices)));
+        static_cast<juce::AudioProcessorParameter*> (processor.voiceCountParam)->setValue (processor.voiceCountParam->convertTo0to1 (static_cast<float> (voices)));
         tick();
         for (int n = 1; n <= 3; ++n)
             EXPECT_EQ (button (n).getToggleState(), voices == n) << "button " << n << " does not follow Voice Count";
@@ -256,7 +256,9 @@ TEST_F (EditorMenu, OffersTheRequestsTheDisabledJokesAndTheCreditsSubMenu)
         EXPECT_FALSE (item.isTicked) << "menu entry is ticked";
         EXPECT_EQ (item.subMenu != nullptr, e.subMenu) << "sub-menu misplaced";
         if (! e.subMenu)
+        {
             EXPECT_EQ (item.itemID, e.id) << "menu ID differs";
+        }
     }
 
     std::vector<std::pair<int, juce::String>> credits;

@@ -45,7 +45,7 @@ TEST_F (EditorConstruction, OpensAtTheCompiledInLayoutSizeAndCannotBeResized)
     EXPECT_EQ (editor->getWidth(), 729) << "editor width is not the layout's UI WIDTH";
     EXPECT_EQ (editor->getHeight(), 751) << "editor height is not the layout's UI HEIGHT";
     EXPECT_FALSE (editor->isResizable()) << "the host may resize the editor";
-    EXPECT_EQ (editor->getProcessor(), &processor) << "the editor is not bound to the processor that created it";
+    EXPECT_EQ (&editor->processor, static_cast<juce::AudioProcessor*> (&processor)) << "the editor is not bound to the processor that created it";
 }
 
 TEST_F (EditorConstruction, ReadoutListHoldsTheFifteenKnobsInRegistrationOrder)
@@ -95,7 +95,9 @@ TEST_F (EditorConstruction, OnlyTheDryAndWetKnobsShowTheFloorAsMinusInfinity)
         const bool isGain = entry.displayName == "DRY" || entry.displayName == "WET";
         EXPECT_EQ (static_cast<bool> (entry.knob->textTransform), isGain) << "text transform set on the wrong knobs";
         if (isGain)
+        {
             EXPECT_EQ (entry.knob->textTransform ("-18.00"), "-inf ") << "installed transform is not floorAsMinusInf";
+        }
     }
 }
 
@@ -164,7 +166,7 @@ TEST_F (EditorConstruction, PicturesLetClicksThroughToTheKnobsAndButtonsBeneath)
     EXPECT_EQ (editor->getComponentAt (rateCentre), &child ("Voice 2 Rate Knob")) << "overlay or cross-out swallows the click on the knob";
     const auto dryCentre = child ("Dry Overlay").getBounds().getCentre();
     EXPECT_EQ (editor->getComponentAt (dryCentre), &child ("Dry Knob")) << "Dry overlay swallows the click on the Dry knob";
-    EXPECT_EQ (editor->getComponentAt ({ 5, 5 }), &child ("Background")) << "background does not take clicks on empty areas";
+    EXPECT_EQ (editor->getComponentAt (juce::Point<int> (5, 5)), &child ("Background")) << "background does not take clicks on empty areas";
 }
 
 TEST_F (EditorConstruction, ReadoutLabelsUseTheBoldBlackRightJustifiedFontAtTheLayoutSize)
@@ -216,8 +218,7 @@ TEST_P (EditorOpensWithVoiceCount, CrossOutsAndButtonsAgreeWithoutClickNotificat
 
     HostRecorder host (processor.voiceCountParam->getParameterIndex());
     processor.addListener (&host);
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-    editor->stopTimer();
+    auto editor = openEditorOn (processor);
 
     auto& e = *editor;
     EXPECT_EQ (e.findChildWithID ("Voice1 Overlay X")->isVisible(), voices == 1) << "cross-out for one voice wrong";
@@ -244,8 +245,7 @@ TEST (EditorLifecycle, EditorsComeAndGoWhileTheProcessorKeepsItsStorage)
     CVIAudioProcessor processor;
     for (int i = 0; i < 3; ++i)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-        editor->stopTimer();
+        auto editor = openEditorOn (processor);
         EXPECT_EQ (processor.instanceStorage.use_count(), 2) << "the editor's layout does not share the processor's storage";
         pumpMessages (30);
     }
@@ -257,8 +257,7 @@ TEST (EditorLifecycle, ConstructionCreatesTheMissingPreferencesFile)
 {
     ScopedTemporaryHome home;
     CVIAudioProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-    editor->stopTimer();
+    auto editor = openEditorOn (processor);
     const auto prefs = home.get().getChildFile (".config/Corvane/Larkspire_pref.json");
     EXPECT_TRUE (prefs.existsAsFile()) << "the first-launch read did not create the preferences file";
     EXPECT_EQ (prefs.getSize(), 0) << "the editor wrote into the preferences file";

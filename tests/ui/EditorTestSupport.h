@@ -107,6 +107,15 @@ inline void pumpMessages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+/** Opens the processor's editor as the host would, with the desktop-reading timer stopped. */
+inline std::unique_ptr<CVIAudioProcessorEditor> openEditorOn (CVIAudioProcessor& processor)
+{
+    std::unique_ptr<CVIAudioProcessorEditor> editor (dynamic_cast<CVIAudioProcessorEditor*> (processor.createEditor()));
+    if (editor != nullptr)
+        editor->stopTimer();
+    return editor;
+}
+
 /** A processor with an editor opened on it, the editor's desktop-reading timer stopped. */
 class EditorFixture : public ::testing::Test
 {
@@ -116,9 +125,8 @@ protected:
 
     void openEditor()
     {
-        editor.reset (static_cast<CVIAudioProcessorEditor*> (processor.createEditor()));
-        ASSERT_NE (editor, nullptr) << "createEditor returned no editor";
-        editor->stopTimer();
+        editor = openEditorOn (processor);
+        ASSERT_NE (editor, nullptr) << "createEditor did not return the plug-in's editor";
     }
 
     juce::Component& child (const juce::String& componentID)
