@@ -122,6 +122,7 @@ TEST_F (EditorHover, ShapeKnobShowsTheDrawingRepaintedOnlyWhenItsValueChanges)
 
     auto* counter = new RepaintCounter();
     drawing.setCachedComponentImage (counter);
+    counter->repaints = 0; // installing the counter repaints once
     tick();
     tick();
     EXPECT_EQ (counter->repaints, 0) << "the drawing was repainted although its value did not change";

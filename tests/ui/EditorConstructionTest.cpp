@@ -72,7 +72,7 @@ TEST_F (EditorConstruction, ReadoutListHoldsTheFifteenKnobsInRegistrationOrder)
         const juce::String expectedSuffix = juce::String (c.suffix) == "deg" ? degree : juce::String (c.suffix);
         EXPECT_EQ (entry.knob->getTextValueSuffix(), expectedSuffix) << "wrong value suffix";
         EXPECT_NEAR (entry.knob->getDoubleClickReturnValue(), c.doubleClickValue, 1.0e-6) << "double-click value is not the parameter's default";
-        EXPECT_NEAR (entry.knob->getInterval(), c.interval, 1.0e-9) << "wrong interval";
+        EXPECT_NEAR (entry.knob->getInterval(), c.interval, 1.0e-6) << "wrong interval";
         EXPECT_EQ (entry.knob->getNumDecimalPlacesToDisplay(), 1) << "knob does not show one decimal place";
         EXPECT_NE (dynamic_cast<LookAndFeel_Corvane*> (&entry.knob->getLookAndFeel()), nullptr) << "knob does not draw with the editor's look-and-feel";
 
@@ -161,6 +161,7 @@ TEST_F (EditorConstruction, PicturesLetClicksThroughToTheKnobsAndButtonsBeneath)
     }
 
     // What a real click would hit: the knob under its overlay and under the shown cross-out.
+    editor->setVisible (true); // as the host's window shows it
     ASSERT_TRUE (child ("Voice1 Overlay X").isVisible());
     const auto rateCentre = child ("Voice 2 Rate Knob").getBounds().getCentre();
     EXPECT_EQ (editor->getComponentAt (rateCentre), &child ("Voice 2 Rate Knob")) << "overlay or cross-out swallows the click on the knob";

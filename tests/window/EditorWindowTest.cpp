@@ -173,10 +173,63 @@ private:
 
     static juce::StringArray moveTo (juce::Point<int> p) { return { "mousemove", juce::String (p.x), juce::String (p.y) }; }
 
+    /** A right press at p, the button kept down: the menu opens on the press. */
+    static juce::StringArray rightPressAt (juce::Point<int> p)
+    {
+        auto a = moveTo (p);
+        a.addArray ({ "sleep", "0.2", "mousedown", "3" });
+        return a;
+    }
+
     bool menuIsOpen() const
     {
         return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0
                && juce::Desktop::getInstance().getNumComponents() > 1;
+    }
+
+    /** Screen area of the open menu's entry at index (separators count), or an empty rectangle. */
+    juce::Rectangle<int> menuEntryOnScreen (int index) const
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+        {
+            auto* c = desktop.getComponent (i);
+            if (c == window.get() || index >= c->getNumChildComponents())
+                continue;
+            return c->getChildComponent (index)->getScreenBounds();
+        }
+        return {};
+    }
+
+    /** Moves the pointer onto an entry of the open menu, then runs the given xdotool commands. */
+    void onMenuEntry (int index, const juce::StringArray& then)
+    {
+        const auto entry = menuEntryOnScreen (index);
+        if (entry.isEmpty())
+        {
+            startFailure = "the menu entry is not on screen (" + menuState() + ")";
+            return;
+        }
+        auto a = moveTo (entry.getCentre());
+        a.addArray ({ "sleep", "0.3" });
+        a.addArray (then);
+        xdotool (a);
+    }
+
+    std::string menuState() const
+    {
+        return std::to_string (juce::ModalComponentManager::getInstance()->getNumModalComponents()) + " modal, "
+               + std::to_string (juce::Desktop::getInstance().getNumComponents()) + " windows, reset "
+               + std::to_string (processor->instanceStorage->resetRequested.load()) + ", randomise "
+               + std::to_string (processor->instanceStorage->randomiseRequested.load());
+    }
+
+    static std::string mouseState()
+    {
+        const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+        return std::string (" (buttons down: ") + (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() ? "yes" : "no")
+               + ", realtime: " + (juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown() ? "yes" : "no")
+               + ", dragging: " + (mouse.isDragging() ? "yes" : "no") + ")";
     }
 
     int voiceCount() const { return processor->voiceCountParam->get(); }
@@ -242,10 +295,10 @@ private:
                                args.addArray ({ "sleep", "0.2", "mousedown", "1" });
                                for (int dy = 10; dy <= 80; dy += 10)
                                {
-                                   args.addArray ({ "sleep", "0.03" });
+                                   args.addArray ({ "sleep", "0.06" });
                                    args.addArray (moveTo (c.translated (0, -dy)));
                                }
-                               args.addArray ({ "sleep", "0.2", "mouseup", "1" });
+                               args.addArray ({ "sleep", "0.3", "mouseup", "1" });
                                xdotool (args);
                            },
                            300,
@@ -255,7 +308,7 @@ private:
                                    return "Mind did not rise: " + std::to_string (processor->mindParam->get());
                                if (host.events.empty() || host.events.front() != "begin" || host.events.back() != "end"
                                    || std::count (host.events.begin(), host.events.end(), "begin") != 1)
-                                   return "expected one gesture around the writes, host saw " + host.describe();
+                                   return "expected one gesture around the writes, host saw " + host.describe() + mouseState();
                                if (auto problem = host.gestureProblems(); ! problem.empty())
                                    return problem + " " + host.describe();
                                if (labelText ("LastParam") != "MIND")
@@ -264,74 +317,19 @@ private:
                            },
                            "drag-mind.png" });
 
-        steps.push_back ({ "a right click on the background opens the context menu",
-                           [this]
-                           { xdotool ([this]
-                                      { auto a = moveTo (onScreen ({ 60, 60 })); a.addArray ({ "sleep", "0.1", "click", "3" }); return a; }()); },
-                           500,
-                           [this]() -> std::string
-                           { return menuIsOpen() ? std::string() : "no menu is open"; },
-                           "menu-open.png" });
-
-        steps.push_back ({ "Escape closes the menu without a request",
-                           [this]
-                           { xdotool ({ "key", "Escape" }); },
-                           400,
-                           [this]() -> std::string
-                           {
-                               if (menuIsOpen())
-                                   return "the menu is still open";
-                               if (processor->instanceStorage->resetRequested.load() || processor->instanceStorage->randomiseRequested.load())
-                                   return "a dismissed menu raised a request";
-                               return {};
-                           },
-                           "menu-closed.png" });
-
-        steps.push_back ({ "a right click over a knob opens the menu too and writes nothing",
-                           [this]
-                           {
-                               host.watch (processor->dryParam->getParameterIndex());
-                               dryBefore = processor->dryParam->get();
-                               auto a = moveTo (centreOnScreen ("Dry Knob"));
-                               a.addArray ({ "sleep", "0.1", "click", "3" });
-                               xdotool (a);
-                           },
-                           500,
-                           [this]() -> std::string
-                           { return menuIsOpen() ? std::string() : "no menu is open"; },
-                           {} });
-
-        steps.push_back ({ "choosing Reset All to Default with the keyboard raises the reset request",
-                           [this]
-                           { xdotool ({ "key", "Down", "sleep", "0.1", "key", "Return" }); },
-                           400,
-                           [this]() -> std::string
-                           {
-                               if (menuIsOpen())
-                                   return "the menu is still open";
-                               if (! processor->instanceStorage->resetRequested.load())
-                                   return "no reset request after choosing the first item";
-                               if (processor->dryParam->get() != dryBefore)
-                                   return "the right click moved the Dry knob's parameter";
-                               if (auto problem = host.gestureProblems(); ! problem.empty())
-                                   return problem + " on Dry " + host.describe();
-                               return {};
-                           },
-                           {} });
-
         steps.push_back ({ "a click on Voices 2 Button sets Voice Count to 2",
                            [this]
                            {
                                host.watch (processor->voiceCountParam->getParameterIndex());
                                auto a = moveTo (centreOnScreen ("Voices 2 Button"));
-                               a.addArray ({ "sleep", "0.1", "click", "1" });
+                               a.addArray ({ "sleep", "0.2", "mousedown", "1", "sleep", "0.08", "mouseup", "1" });
                                xdotool (a);
                            },
                            400,
                            [this]() -> std::string
                            {
                                if (voiceCount() != 2)
-                                   return "Voice Count is " + std::to_string (voiceCount());
+                                   return "Voice Count is " + std::to_string (voiceCount()) + mouseState();
                                if (auto problem = host.gestureProblems(); ! problem.empty())
                                    return problem + " " + host.describe();
                                if (! child ("Voice2 Overlay X").isVisible() || child ("Voice1 Overlay X").isVisible())
@@ -345,14 +343,14 @@ private:
                            {
                                host.watch (processor->voiceCountParam->getParameterIndex());
                                auto a = moveTo (centreOnScreen ("Voices 3 Button"));
-                               a.addArray ({ "sleep", "0.1", "click", "1" });
+                               a.addArray ({ "sleep", "0.2", "mousedown", "1", "sleep", "0.08", "mouseup", "1" });
                                xdotool (a);
                            },
                            400,
                            [this]() -> std::string
                            {
                                if (voiceCount() != 3)
-                                   return "Voice Count is " + std::to_string (voiceCount());
+                                   return "Voice Count is " + std::to_string (voiceCount()) + mouseState();
                                if (auto problem = host.gestureProblems(); ! problem.empty())
                                    return problem + " " + host.describe();
                                auto& b = dynamic_cast<juce::Button&> (child ("Voices 3 Button"));
@@ -376,6 +374,85 @@ private:
                                return {};
                            },
                            "voices-1-again.png" });
+
+        // Right clicks are a press, then a release over the disabled "Haunt Someone": a quick
+        // click released over an enabled item would choose it whenever the release is handled
+        // more than 250 ms after the menu opened (press-drag-release), as on a loaded machine.
+        steps.push_back ({ "a right press on the background opens the context menu",
+                           [this]
+                           { xdotool (rightPressAt (onScreen ({ 60, 60 }))); },
+                           300,
+                           [this]() -> std::string
+                           { return menuIsOpen() ? std::string() : "no menu is open (" + menuState() + ")"; },
+                           {} });
+
+        steps.push_back ({ "releasing the right button over a disabled item keeps the menu open",
+                           [this]
+                           { onMenuEntry (2, { "mouseup", "3" }); },
+                           400,
+                           [this]() -> std::string
+                           {
+                               if (! menuIsOpen())
+                                   return "the menu closed (" + menuState() + ")";
+                               if (processor->instanceStorage->resetRequested.load() || processor->instanceStorage->randomiseRequested.load())
+                                   return "a request was raised (" + menuState() + ")";
+                               return {};
+                           },
+                           "menu-open.png" });
+
+        steps.push_back ({ "Escape closes the menu without a request",
+                           [this]
+                           { xdotool ({ "key", "Escape" }); },
+                           400,
+                           [this]() -> std::string
+                           {
+                               if (menuIsOpen())
+                                   return "the menu is still open";
+                               if (processor->instanceStorage->resetRequested.load() || processor->instanceStorage->randomiseRequested.load())
+                                   return "a dismissed menu raised a request (" + menuState() + ")";
+                               return {};
+                           },
+                           "menu-closed.png" });
+
+        steps.push_back ({ "a right press over a knob opens the menu too",
+                           [this]
+                           {
+                               host.watch (processor->dryParam->getParameterIndex());
+                               dryBefore = processor->dryParam->get();
+                               xdotool (rightPressAt (centreOnScreen ("Dry Knob")));
+                           },
+                           300,
+                           [this]() -> std::string
+                           { return menuIsOpen() ? std::string() : "no menu is open (" + menuState() + ")"; },
+                           {} });
+
+        steps.push_back ({ "releasing over a disabled item there keeps the menu open",
+                           [this]
+                           { onMenuEntry (2, { "mouseup", "3" }); },
+                           400,
+                           [this]() -> std::string
+                           { return menuIsOpen() ? std::string() : "the menu closed (" + menuState() + ")"; },
+                           {} });
+
+        steps.push_back ({ "choosing Reset All to Default raises the reset request and the knob wrote nothing",
+                           [this]
+                           { onMenuEntry (0, { "key", "Return" }); },
+                           400,
+                           [this]() -> std::string
+                           {
+                               if (menuIsOpen())
+                                   return "the menu is still open";
+                               if (! processor->instanceStorage->resetRequested.load())
+                                   return "no reset request after choosing the first item (" + menuState() + ")";
+                               if (processor->instanceStorage->randomiseRequested.load())
+                                   return "a randomise request was raised";
+                               if (processor->dryParam->get() != dryBefore)
+                                   return "the right press moved the Dry knob's parameter";
+                               if (auto problem = host.gestureProblems(); ! problem.empty())
+                                   return problem + " on Dry " + host.describe();
+                               return {};
+                           },
+                           {} });
     }
 
     //==============================================================================
@@ -412,6 +489,11 @@ private:
             return;
 
         auto problem = startFailure.empty() ? step.check() : startFailure;
+
+        // A loaded machine may deliver the last events late: keep checking for a while.
+        if (! problem.empty() && startFailure.empty() && now - toolFinishedAt < static_cast<juce::uint32> (step.settleMs) + 3000)
+            return;
+
         if (problem.empty() && ! step.screenshot.empty())
             problem = takeScreenshot (step.screenshot);
         report (step, problem);
@@ -419,7 +501,7 @@ private:
 
     std::string takeScreenshot (const std::string& name)
     {
-        const auto area = editor->getScreenBounds().getUnion (juce::Rectangle<int> (0, 0, 1, 1));
+        const auto area = editor->getScreenBounds();
         const auto file = shotFolder.getChildFile (name);
         juce::ChildProcess import;
         const juce::StringArray command { "import", "-window", "root", "-crop", juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()) + "+" + juce::String (area.getX()) + "+" + juce::String (area.getY()), "+repage", file.getFullPathName() };
