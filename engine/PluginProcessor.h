@@ -81,6 +81,7 @@ private:
     void renderBlock (std::array<float*, 2>& channels, int numSamples, bool active);
     void serveResetRequest();
     void serveRandomiseRequest();
+    void applyMind() noexcept;
     double nextUniform();
 
     std::array<OnePoleSmoother, 2> dryGains;
@@ -92,6 +93,10 @@ private:
     std::mt19937 randomEngine;
 
     int preparedBlockSize = 0; ///< samplesPerBlock of the last prepareToPlay; longer host blocks are sliced
+    int preparedInputs = 0;    ///< input channels the chorus was built for
+    int preparedOutputs = 0;   ///< output channels the reverb was built for
+
+    friend struct ProcessorTestAccess; // engine tests: read the DSP objects, seed randomEngine
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CVIAudioProcessor)
 };

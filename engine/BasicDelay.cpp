@@ -1,0 +1,59 @@
+#include "engine/BasicDelay.h"
+
+#include "engine/InterpolatedRead.h"
+
+#include <algorithm>
+
+BasicDelay::BasicDelay (int lengthInSamples)
+    : length (std::max (1, lengthInSamples)),
+      buffer (static_cast<size_t> (length), 0.0f)
+{
+}
+
+void BasicDelay::setDelay (int samples) noexcept
+{
+    if (samples >= 0 && samples < length)
+        delay.setTarget (static_cast<float> (samples));
+}
+
+void BasicDelay::reset() noexcept
+{
+    delay.snapToTarget();
+
+    const auto lengthF = static_cast<float> (length);
+    float r = static_cast<float> (writePos) - delay.current;
+    while (r < 0.0f)
+        r += lengthF;
+    while (r >= lengthF)
+        r -= lengthF;
+    if (! (r >= 0.0f && r < lengthF))
+        r = 0.0f;
+
+    const auto ri = static_cast<int32_t> (r);
+    auto* data = buffer.data();
+
+    // Zero what lies between the read point and the write point (possibly wrapping).
+    if (ri < writePos)
+    {
+        std::fill (data + ri, data + writePos, 0.0f);
+    }
+    else if (ri > writePos)
+    {
+        std::fill (data, data + writePos, 0.0f);
+        std::fill (data + ri, data + length, 0.0f);
+    }
+}
+
+float BasicDelay::process (float x) noexcept
+{
+    buffer[static_cast<size_t> (writePos)] = x;
+    const float y = readInterpolated();
+    if (++writePos >= length)
+        writePos = 0;
+    return y;
+}
+
+float BasicDelay::readInterpolated() noexcept
+{
+    return readInterpolatedFrom (buffer.data(), length, writePos, delay.next());
+}

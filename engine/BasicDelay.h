@@ -1,0 +1,42 @@
+#pragma once
+
+#include "engine/OnePoleSmoother.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <vector>
+
+/**
+    A fractional delay line whose delay time glides through a smoother.
+
+    The block routine keeps one per channel on the dry path at a delay of 0 samples.
+    The buffer is allocated in the constructor only; every other operation runs on the
+    audio thread without allocating.
+*/
+class BasicDelay
+{
+public:
+    /** Builds a line of `length` samples (at least 1), silent, at delay 0 with a coefficient of 1. */
+    explicit BasicDelay (int length);
+
+    /** Sets the delay target in whole samples; accepted only for 0 <= samples < length, otherwise ignored. */
+    void setDelay (int samples) noexcept;
+
+    /** Snaps the delay to its target and clears the samples still waiting to be read. */
+    void reset() noexcept;
+
+    /** Writes x, reads back through the smoothed delay, advances the write position. */
+    float process (float x) noexcept;
+
+    /** Takes one step of the delay smoother and reads that many samples behind the write position. */
+    float readInterpolated() noexcept;
+
+    const int32_t length;
+    std::vector<float> buffer;
+    int32_t writePos = 0;
+    OnePoleSmoother delay; ///< delay in samples
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (BasicDelay)
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "engine/ModulatedDelay.h"
+#include "engine/OnePoleSmoother.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+/**
+    The chorus stage: per channel a fixed number of modulated delay voices, summed
+    through per-voice on/off gains, scaled by 1 / activeVoices and written over the
+    channel (wet only).
+
+    Built in prepareToPlay (the only place it allocates). Afterwards the audio thread
+    calls the setters, writes `activeVoices` and the targets of `voiceGains`
+    directly, and calls process(). Voice v has the same settings on every channel.
+*/
+class ChorusMultiVoice
+{
+public:
+    /** numChannels >= 1, blockSize = the largest block process() will see, sampleRate in Hz, numVoices >= 1. */
+    ChorusMultiVoice (uint32_t numChannels, uint32_t blockSize, float sampleRate, uint32_t numVoices);
+
+    /** Base delay of a voice in seconds on every channel; ignored when it does not fit the voice's buffer. */
+    void setVoiceDelay (uint32_t voice, float seconds) noexcept;
+
+    /** Modulation depth of a voice in percent of its delay (0 to 100). */
+    void setVoiceDepth (uint32_t voice, float percent) noexcept;
+
+    /** Oscillator rate of a voice in Hz. */
+    void setVoiceRate (uint32_t voice, float hz) noexcept;
+
+    /** Oscillator phase offset of a voice in degrees. */
+    void setVoicePhase (uint32_t voice, float degrees) noexcept;
+
+    /** Oscillator shape position of a voice, 0 to 3. */
+    void setVoiceShape (uint32_t voice, float position) noexcept;
+
+    /** Runs the chorus in place on channels 0 .. numChannels - 1; numSamples <= blockSize. Audio thread. */
+    void process (float** channels, uint32_t numSamples, uint32_t numChannels) noexcept;
+
+    std::vector<std::vector<std::shared_ptr<ModulatedDelay>>> voices; ///< [channel][voice]
+    uint32_t activeVoices;                                            ///< voices heard, at least 1
+    std::vector<float> scratch;                                       ///< one channel's voice sum
+    std::vector<std::vector<OnePoleSmoother>> voiceGains;             ///< [channel][voice] on/off gates, 5 ms
+    std::vector<OnePoleSmoother> channelGains;                        ///< [channel] 1 / activeVoices, 10 ms
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (ChorusMultiVoice)
+};

@@ -1,0 +1,146 @@
+// Real-time rules of the block routine: after prepareToPlay, no heap allocation and only finite output.
+//
+// This file replaces the global allocation functions of engine_tests with counting ones.
+// They count only while `armed` is set, i.e. inside the measured loop.
+#include "engine/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <random>
+
+namespace
+{
+std::atomic<bool> armed { false };
+std::atomic<long> allocations { 0 };
+
+void* countedAllocate (std::size_t size)
+{
+    if (armed.load (std::memory_order_relaxed))
+        allocations.fetch_add (1, std::memory_order_relaxed);
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* countedAllocateAligned (std::size_t size, std::align_val_t alignment)
+{
+    if (armed.load (std::memory_order_relaxed))
+        allocations.fetch_add (1, std::memory_order_relaxed);
+    void* p = nullptr;
+    const auto align = std::max (sizeof (void*), static_cast<std::size_t> (alignment));
+    if (posix_memalign (&p, align, size == 0 ? 1 : size) != 0)
+        throw std::bad_alloc();
+    return p;
+}
+} // namespace
+
+void* operator new (std::size_t size) { return countedAllocate (size); }
+void* operator new[] (std::size_t size) { return countedAllocate (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return countedAllocate (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
+void* operator new (std::size_t size, std::align_val_t a) { return countedAllocateAligned (size, a); }
+void* operator new[] (std::size_t size, std::align_val_t a) { return countedAllocateAligned (size, a); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+
+TEST (RealTime, TheCountingAllocatorSeesAllocationsWhenArmed)
+{
+    allocations = 0;
+    armed = true;
+    auto* p = new int (3);
+    armed = false;
+    delete p;
+    EXPECT_EQ (allocations.load(), 1) << "the counter is not wired in: the real-time test would prove nothing";
+}
+
+TEST (RealTime, BlocksOfEverySizeWithParameterChangesAndRequestsAllocateNothingAndStayFinite)
+{
+    constexpr int maxBlock = 256;
+    constexpr int passes = 4;
+    constexpr int oversized = 3 * maxBlock + 17;
+
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        CVIAudioProcessor processor;
+        processor.setRateAndBufferSizeDetails (rate, maxBlock);
+        processor.prepareToPlay (rate, maxBlock);
+
+        juce::AudioBuffer<float> buffer (2, oversized);
+        juce::MidiBuffer midi;
+        std::mt19937 gen (static_cast<unsigned> (rate));
+        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+        std::vector<float> source (static_cast<size_t> (oversized));
+        for (auto& x : source)
+            x = dist (gen);
+        const auto& params = processor.getParameters();
+
+        bool allFinite = true;
+        float peak = 0.0f;
+        long blocks = 0;
+
+        allocations = 0;
+        armed = true;
+        for (int pass = 0; pass < passes; ++pass)
+        {
+            for (int size = 1; size <= maxBlock + 1; ++size)
+            {
+                // One oversized block per pass exercises the slicing path.
+                const int n = size == maxBlock + 1 ? oversized : size;
+                buffer.setSize (2, n, false, false, true);
+                for (int c = 0; c < 2; ++c)
+                    juce::FloatVectorOperations::copy (buffer.getWritePointer (c), source.data(), n);
+
+                params[(size + pass) % params.size()]->setValueNotifyingHost (dist (gen) * 0.5f + 0.5f);
+                if (size % 7 == 0)
+                    processor.instanceStorage->randomiseRequested = true;
+                if (size % 61 == 0)
+                    processor.instanceStorage->resetRequested = true;
+
+                if (size % 5 == 0)
+                    processor.processBlockBypassed (buffer, midi);
+                else
+                    processor.processBlock (buffer, midi);
+                ++blocks;
+
+                for (int c = 0; c < 2; ++c)
+                {
+                    const float* out = buffer.getReadPointer (c);
+                    for (int i = 0; i < n; ++i)
+                    {
+                        allFinite = allFinite && std::isfinite (out[i]);
+                        peak = std::max (peak, std::abs (out[i]));
+                    }
+                }
+            }
+        }
+        armed = false;
+
+        EXPECT_EQ (allocations.load(), 0) << "the block routine allocated on the audio thread";
+        EXPECT_TRUE (allFinite) << "the block routine produced a non-finite sample";
+        EXPECT_LT (peak, 100.0f) << "the output ran away";
+        EXPECT_GT (blocks, 1000) << "too few blocks to show anything";
+    }
+}
