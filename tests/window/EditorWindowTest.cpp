@@ -84,13 +84,12 @@ private:
 class EditorWindow : public juce::DocumentWindow
 {
 public:
-    explicit EditorWindow (juce::AudioProcessorEditor* editor)
+    EditorWindow()
         : juce::DocumentWindow ("Larkspire", juce::Colours::black, 0)
     {
         setUsingNativeTitleBar (false);
         setTitleBarHeight (0);
-        setContentNonOwned (editor, true);
-        setTopLeftPosition (40, 40);
+        setBounds (40, 40, 200, 200);
         setVisible (true);
         toFront (true);
     }
@@ -127,8 +126,7 @@ public:
 
         processor = std::make_unique<CVIAudioProcessor>();
         processor->addListener (&host);
-        editor.reset (processor->createEditor());
-        window = std::make_unique<EditorWindow> (editor.get());
+        window = std::make_unique<EditorWindow>();
 
         buildScript();
         stepStarted = juce::Time::getMillisecondCounter();
@@ -237,8 +235,26 @@ private:
     //==============================================================================
     void buildScript()
     {
+        // The pointer starts in the middle of the screen, where the editor has a knob; park
+        // it in the corner before the editor opens, so the default look has an empty readout.
+        // (The X server takes pointer moves once a window is mapped.)
+        steps.push_back ({ "the pointer is parked outside the window",
+                           [this]
+                           { xdotool ({ "mousemove", "5", "5" }); },
+                           100,
+                           []() -> std::string
+                           {
+                               const auto p = juce::Desktop::getMousePosition();
+                               return p.x < 40 && p.y < 40 ? std::string() : "the pointer is at " + p.toString().toStdString();
+                           },
+                           {} });
+
         steps.push_back ({ "the editor opens in a window at the layout size",
-                           [] {},
+                           [this]
+                           {
+                               editor.reset (processor->createEditor());
+                               window->setContentNonOwned (editor.get(), true);
+                           },
                            600,
                            [this]() -> std::string
                            {
@@ -246,6 +262,8 @@ private:
                                    return "editor is " + std::to_string (editor->getWidth()) + "x" + std::to_string (editor->getHeight());
                                if (! editor->isShowing())
                                    return "editor is not showing";
+                               if (labelText ("LastParam").isNotEmpty() || child ("WaveShapeDraw").isVisible())
+                                   return "the readout shows " + labelText ("LastParam").toStdString() + " before any knob was hovered, pointer at " + juce::Desktop::getMousePosition().toString().toStdString();
                                return {};
                            },
                            "default.png" });
@@ -490,9 +508,20 @@ private:
 
         auto problem = startFailure.empty() ? step.check() : startFailure;
 
-        // A loaded machine may deliver the last events late: keep checking for a while.
+        // Keep checking for a while. JUCE reads X events only when the connection becomes
+        // readable, and the editor's tick queries the pointer 62 times a second; events
+        // that arrive during such a query wait in Xlib's queue until the next X traffic.
+        // A real user's mouse makes that traffic all the time; here a one-pixel nudge does.
         if (! problem.empty() && startFailure.empty() && now - toolFinishedAt < static_cast<juce::uint32> (step.settleMs) + 3000)
+        {
+            if (now - lastNudge > 250)
+            {
+                lastNudge = now;
+                nudge = std::make_unique<juce::ChildProcess>();
+                nudge->start (juce::StringArray { "xdotool", "mousemove_relative", "--", "1", "0", "mousemove_relative", "--", "-1", "0" }, 0);
+            }
             return;
+        }
 
         if (problem.empty() && ! step.screenshot.empty())
             problem = takeScreenshot (step.screenshot);
@@ -551,7 +580,8 @@ private:
     size_t current = 0;
     bool acted = false;
     juce::uint32 actedAt = 0, toolFinishedAt = 0, stepStarted = 0;
-    std::unique_ptr<juce::ChildProcess> tool;
+    std::unique_ptr<juce::ChildProcess> tool, nudge;
+    juce::uint32 lastNudge = 0;
     std::string startFailure;
     int passed = 0, failed = 0;
     float mindBefore = 0.0f, dryBefore = 0.0f;

@@ -5,9 +5,11 @@
 // This program hosts the plug-in like a DAW does, so it links JUCE with VST3 hosting and
 // not the plug-in's shared code: the plug-in brings its own copy of everything.
 //
-// Usage: host_window_test --plugin <Larkspire.vst3> --screenshots <folder>
+// Usage: host_window_test --screenshots <folder>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include "PluginLoader.h"
 
 #include <cmath>
 #include <iostream>
@@ -69,20 +71,13 @@ public:
             const auto i = args.indexOf (name);
             return i >= 0 && i + 1 < args.size() ? args[i + 1].unquoted() : juce::String();
         };
-        const juce::File pluginFile (argument ("--plugin"));
         shotFolder = juce::File (argument ("--screenshots"));
         if (shotFolder == juce::File())
             shotFolder = juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots");
         shotFolder.createDirectory();
 
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, pluginFile.getFullPathName());
-        if (types.isEmpty())
-            return fail ("no plug-in found in " + pluginFile.getFullPathName().toStdString());
-
         juce::String error;
-        instance = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+        instance = loader.create (larkspire::host::PluginFormatKind::vst3, 48000.0, 512, error);
         if (instance == nullptr)
             return fail ("the VST3 did not instantiate: " + error.toStdString());
         check (instance->getName() == "Larkspire", "the hosted plug-in is called " + instance->getName().toStdString());
@@ -162,6 +157,7 @@ private:
         quit();
     }
 
+    larkspire::host::PluginLoader loader;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<HostWindow> window;
