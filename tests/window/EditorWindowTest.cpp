@@ -11,7 +11,10 @@
 // Usage: editor_window_test --screenshots <folder>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "BinaryData.h"
 #include "engine/PluginProcessor.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <functional>
@@ -471,6 +474,51 @@ private:
                                return {};
                            },
                            {} });
+
+        // A layout whose background leaves a strip of the editor uncovered: a press there
+        // lands on the editor itself, which hears it twice (directly and as the listener of
+        // its nested children). It must still open only one menu.
+        steps.push_back ({ "a right press where no child covers the editor opens the menu",
+                           [this]
+                           {
+                               dropLayoutWithShortBackground();
+                               xdotool (rightPressAt (onScreen ({ 20, 735 })));
+                           },
+                           300,
+                           [this]() -> std::string
+                           {
+                               if (editor->getComponentAt (juce::Point<int> (20, 735)) != editor.get())
+                                   return "the dropped layout did not uncover the strip";
+                               return menuIsOpen() ? std::string() : "no menu is open (" + menuState() + ")";
+                           },
+                           {} });
+
+        steps.push_back ({ "releasing over a disabled item keeps that menu open",
+                           [this]
+                           { onMenuEntry (2, { "mouseup", "3" }); },
+                           400,
+                           [this]() -> std::string
+                           { return menuIsOpen() ? std::string() : "the menu closed (" + menuState() + ")"; },
+                           {} });
+
+        steps.push_back ({ "Escape closes it and no second menu follows",
+                           [this]
+                           { xdotool ({ "key", "Escape", "sleep", "0.8" }); },
+                           300,
+                           [this]() -> std::string
+                           { return menuIsOpen() ? "a menu is open after Escape (" + menuState() + ")" : std::string(); },
+                           "uncovered-strip-menu-closed.png" });
+    }
+
+    /** Drops a copy of the compiled-in layout whose background is 30 pixels short. */
+    void dropLayoutWithShortBackground()
+    {
+        auto json = nlohmann::json::parse (std::string (BinaryData::layout_json, static_cast<size_t> (BinaryData::layout_jsonSize)));
+        json["Components"]["Background"]["bounds"]["h"] = 721;
+        const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("larkspire-short-background.json");
+        file.replaceWithText (juce::String (json.dump (2)));
+        if (auto* target = dynamic_cast<juce::FileDragAndDropTarget*> (editor.get()))
+            target->filesDropped (juce::StringArray (file.getFullPathName()), 20, 735);
     }
 
     //==============================================================================
