@@ -1,5 +1,7 @@
 #include "engine/PluginProcessor.h"
 
+#include "ui/PluginEditor.h"
+
 #include <string>
 
 const std::array<const char*, 4> lfoShapeNames { "SINE", "RAMP DOWN", "SQUARE", "RAMP UP" };
@@ -76,7 +78,7 @@ bool CVIAudioProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* CVIAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new CVIAudioProcessorEditor (*this);
 }
 
 int CVIAudioProcessor::getNumPrograms() { return 1; }
