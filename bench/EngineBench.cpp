@@ -26,12 +26,18 @@ std::vector<float> noise (size_t n)
     return v;
 }
 
-void reverbBlock (benchmark::State& state)
+/** The reverb as the benchmarks run it: a 2123 ms decay, wet and dry at full level. */
+void setUpReverb (BrumeVerb& verb)
 {
-    BrumeVerb verb (rate, 2);
     verb.setDecayMs (2123.0f);
     verb.wetLevel.setTarget (1.0f);
     verb.dryLevel.setTarget (1.0f);
+}
+
+/** Times process (channels) on a stereo block of noise, refilled before every run. */
+template <typename Process>
+void stereoNoiseBlocks (benchmark::State& state, Process&& process)
+{
     const auto input = noise (blockSize);
     std::vector<float> left (blockSize), right (blockSize);
     float* channels[] = { left.data(), right.data() };
@@ -40,28 +46,26 @@ void reverbBlock (benchmark::State& state)
     {
         left = input;
         right = input;
-        verb.process (blockSize, channels);
+        process (channels);
         benchmark::DoNotOptimize (left.data());
     }
     state.SetItemsProcessed (state.iterations() * blockSize);
+}
+
+void reverbBlock (benchmark::State& state)
+{
+    BrumeVerb verb (rate, 2);
+    setUpReverb (verb);
+    stereoNoiseBlocks (state, [&verb] (float** channels)
+                       { verb.process (blockSize, channels); });
 }
 BENCHMARK (reverbBlock);
 
 void chorusBlock (benchmark::State& state)
 {
     ChorusMultiVoice chorus (2, blockSize, static_cast<float> (rate), 3);
-    const auto input = noise (blockSize);
-    std::vector<float> left (blockSize), right (blockSize);
-    float* channels[] = { left.data(), right.data() };
-
-    for (auto _ : state)
-    {
-        left = input;
-        right = input;
-        chorus.process (channels, blockSize, 2);
-        benchmark::DoNotOptimize (left.data());
-    }
-    state.SetItemsProcessed (state.iterations() * blockSize);
+    stereoNoiseBlocks (state, [&chorus] (float** channels)
+                       { chorus.process (channels, blockSize, 2); });
 }
 BENCHMARK (chorusBlock);
 
@@ -95,9 +99,7 @@ void reverbTailAfterImpulse (benchmark::State& state)
 {
     const bool flushToZero = state.range (1) != 0;
     BrumeVerb verb (rate, 2);
-    verb.setDecayMs (2123.0f);
-    verb.wetLevel.setTarget (1.0f);
-    verb.dryLevel.setTarget (1.0f);
+    setUpReverb (verb);
     std::vector<float> left (blockSize, 0.0f), right (blockSize, 0.0f);
     float* channels[] = { left.data(), right.data() };
     constexpr long blocksPerSecond = rate / blockSize;

@@ -146,7 +146,7 @@ using EditorVoiceCount = EditorFixture;
 
 TEST_F (EditorVoiceCount, AClickSetsVoiceCountInsideAGesture)
 {
-    HostRecorder host (processor.voiceCountParam->getParameterIndex());
+    ParameterEventRecorder host (processor.voiceCountParam->getParameterIndex());
     processor.addListener (&host);
 
     button (3).triggerClick();
@@ -154,12 +154,13 @@ TEST_F (EditorVoiceCount, AClickSetsVoiceCountInsideAGesture)
     processor.removeListener (&host);
 
     EXPECT_EQ (processor.voiceCountParam->get(), 3) << "the click did not set Voice Count";
-    ASSERT_FALSE (host.events.empty()) << "the host saw nothing of the click";
-    const auto set = std::find (host.events.begin(), host.events.end(), "set 1.000");
-    ASSERT_NE (set, host.events.end()) << "the host was not told of the new value";
-    EXPECT_EQ (std::count (host.events.begin(), set, "begin") - std::count (host.events.begin(), set, "end"), 1) << "the value was written outside a gesture";
-    EXPECT_EQ (std::count (host.events.begin(), host.events.end(), "begin"), std::count (host.events.begin(), host.events.end(), "end")) << "a gesture was left open";
-    EXPECT_EQ (host.events.back(), "end") << "the gesture did not close after the write";
+    const auto events = host.texts();
+    ASSERT_FALSE (events.empty()) << "the host saw nothing of the click";
+    const auto set = std::find (events.begin(), events.end(), "set 1.000");
+    ASSERT_NE (set, events.end()) << "the host was not told of the new value";
+    EXPECT_EQ (std::count (events.begin(), set, "begin") - std::count (events.begin(), set, "end"), 1) << "the value was written outside a gesture";
+    EXPECT_EQ (std::count (events.begin(), events.end(), "begin"), std::count (events.begin(), events.end(), "end")) << "a gesture was left open";
+    EXPECT_EQ (events.back(), "end") << "the gesture did not close after the write";
 
     tick();
     EXPECT_TRUE (button (3).getToggleState()) << "the clicked button is not on";
@@ -170,21 +171,21 @@ TEST_F (EditorVoiceCount, AClickSetsVoiceCountInsideAGesture)
 TEST_F (EditorVoiceCount, AClickOnTheButtonAlreadyOnOpensAndClosesAGestureWithoutAWrite)
 {
     ASSERT_EQ (processor.voiceCountParam->get(), 1);
-    HostRecorder host (processor.voiceCountParam->getParameterIndex());
+    ParameterEventRecorder host (processor.voiceCountParam->getParameterIndex());
     processor.addListener (&host);
 
     button (1).triggerClick();
     pumpMessages (50);
     processor.removeListener (&host);
 
-    EXPECT_EQ (host.events, (std::vector<std::string> { "begin", "end" })) << "expected one empty gesture";
+    EXPECT_EQ (host.texts(), (std::vector<std::string> { "begin", "end" })) << "expected one empty gesture";
     EXPECT_EQ (processor.voiceCountParam->get(), 1);
     EXPECT_TRUE (button (1).getToggleState()) << "the button already on was turned off";
 }
 
 TEST_F (EditorVoiceCount, HostAutomationMovesButtonsAndCrossOutsWithoutNotifications)
 {
-    HostRecorder host (processor.voiceCountParam->getParameterIndex());
+    ParameterEventRecorder host (processor.voiceCountParam->getParameterIndex());
     processor.addListener (&host);
     std::array<ClickCounter, 3> clicks;
     for (int n = 1; n <= 3; ++n)

@@ -217,7 +217,7 @@ TEST_P (EditorOpensWithVoiceCount, CrossOutsAndButtonsAgreeWithoutClickNotificat
     CVIAudioProcessor processor;
     processor.voiceCountParam->setValueNotifyingHost (processor.voiceCountParam->convertTo0to1 (static_cast<float> (voices)));
 
-    HostRecorder host (processor.voiceCountParam->getParameterIndex());
+    ParameterEventRecorder host (processor.voiceCountParam->getParameterIndex());
     processor.addListener (&host);
     auto editor = openEditorOn (processor);
 

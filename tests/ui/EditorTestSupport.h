@@ -1,17 +1,24 @@
-// Shared helpers of the editor tests: a temporary HOME (constructing an editor reads the
-// preferences file), a processor with an open editor, access to the editor's tick and
-// menu without a display, and a recorder of what the host would see of the parameters.
+// Shared helpers of the editor tests: a processor with an open editor in a temporary HOME
+// (constructing an editor reads the preferences file), access to the editor's tick and
+// menu without a display, and the shared helpers they use from support/ (temporary HOME,
+// recorder of what the host sees of a parameter) and HeadlessWindow.h (message pumping).
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include "HeadlessWindow.h"
 #include "engine/PluginProcessor.h"
+#include "support/ParameterEventRecorder.h"
+#include "support/ScopedTemporaryHome.h"
 #include "ui/PluginEditor.h"
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
+
+using larkspire_test::ParameterEventRecorder;
+using larkspire_test::pumpMessages;
+using larkspire_test::ScopedTemporaryHome;
 
 /** Reaches the editor's private tick and menu. The editor's own timer reads the desktop's
     mouse, which needs a display; the tests stop it and run the same steps with a given
@@ -32,80 +39,12 @@ struct EditorTestAccess
     }
 };
 
-/** Points HOME (and so the preferences folder) at a fresh temporary folder for one test. */
-class ScopedTemporaryHome
-{
-public:
-    ScopedTemporaryHome()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("larkspire-home", "", false))
-    {
-        folder.createDirectory();
-        if (const char* home = std::getenv ("HOME"))
-            previousHome = home;
-        if (const char* xdg = std::getenv ("XDG_CONFIG_HOME"))
-            previousXdg = xdg;
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        unsetenv ("XDG_CONFIG_HOME");
-    }
-
-    ~ScopedTemporaryHome()
-    {
-        setenv ("HOME", previousHome.c_str(), 1);
-        if (! previousXdg.empty())
-            setenv ("XDG_CONFIG_HOME", previousXdg.c_str(), 1);
-        folder.deleteRecursively();
-    }
-
-    const juce::File& get() const { return folder; }
-
-private:
-    juce::File folder;
-    std::string previousHome;
-    std::string previousXdg;
-};
-
-/** Records what a host sees of one parameter: gesture begins and ends, and value changes, in order. */
-class HostRecorder : public juce::AudioProcessorListener
-{
-public:
-    explicit HostRecorder (int parameterIndexIn) : parameterIndex (parameterIndexIn) {}
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
-    {
-        if (index == parameterIndex)
-            events.push_back ("set " + juce::String (value, 3).toStdString());
-    }
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
-    {
-        if (index == parameterIndex)
-            events.push_back ("begin");
-    }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
-    {
-        if (index == parameterIndex)
-            events.push_back ("end");
-    }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-    std::vector<std::string> events;
-
-private:
-    int parameterIndex;
-};
-
 /** Counts click notifications of a button. */
 struct ClickCounter : public juce::Button::Listener
 {
     void buttonClicked (juce::Button*) override { ++clicks; }
     int clicks = 0;
 };
-
-/** Pumps the message loop for the given time (timers, async updates, posted clicks). */
-inline void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
 
 /** Opens the processor's editor as the host would, with the desktop-reading timer stopped. */
 inline std::unique_ptr<CVIAudioProcessorEditor> openEditorOn (CVIAudioProcessor& processor)

@@ -3,12 +3,10 @@
 // Test helpers for driving components the way the framework does, without a display:
 // a desktop window whose native peer is a stand-in, so the framework's own mouse
 // routing (MouseInputSource, component under the mouse, button state, click counting)
-// delivers real mouse events and Component::isMouseButtonDown answers truthfully; and
-// a parameter listener that records value writes and change gestures in order.
-#include <juce_audio_processors/juce_audio_processors.h>
+// delivers real mouse events and Component::isMouseButtonDown answers truthfully;
+// rendering a component to an image; and pumping the message loop. What a parameter's
+// listeners hear is recorded by support/ParameterEventRecorder.h.
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#include <vector>
 
 namespace larkspire_test
 {
@@ -143,62 +141,14 @@ private:
     juce::int64 time = juce::Time::currentTimeMillis();
 };
 
-/** Records what reaches a parameter's listeners: value writes and gesture starts and ends. */
-class ParameterRecorder : private juce::AudioProcessorParameter::Listener
+/** What the component draws right now, children included, on a transparent image of its size. */
+inline juce::Image render (juce::Component& c)
 {
-public:
-    enum class Kind
-    {
-        value,
-        gestureBegin,
-        gestureEnd
-    };
-
-    struct Event
-    {
-        Kind kind;
-        float normalisedValue; ///< for Kind::value
-    };
-
-    explicit ParameterRecorder (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~ParameterRecorder() override { parameter.removeListener (this); }
-
-    std::vector<Event> events;
-
-    int count (Kind kind) const
-    {
-        int n = 0;
-        for (const auto& e : events)
-            n += e.kind == kind ? 1 : 0;
-        return n;
-    }
-
-    /** True when every value write came while a gesture was open. */
-    bool valuesOnlyInsideGestures() const
-    {
-        int open = 0;
-        for (const auto& e : events)
-        {
-            if (e.kind == Kind::gestureBegin)
-                ++open;
-            else if (e.kind == Kind::gestureEnd)
-                --open;
-            else if (open <= 0)
-                return false;
-        }
-        return true;
-    }
-
-private:
-    void parameterValueChanged (int, float newValue) override { events.push_back ({ Kind::value, newValue }); }
-
-    void parameterGestureChanged (int, bool starting) override
-    {
-        events.push_back ({ starting ? Kind::gestureBegin : Kind::gestureEnd, 0.0f });
-    }
-
-    juce::AudioProcessorParameter& parameter;
-};
+    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
+    juce::Graphics g (image);
+    c.paintEntireComponent (g, true);
+    return image;
+}
 
 /** Runs the message loop for ms milliseconds, so timers and async updates are delivered. */
 inline void pumpMessages (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using larkspire_test::HeadlessWindow;
+using larkspire_test::render;
 
 namespace
 {
@@ -42,15 +43,6 @@ int differingPixels (const juce::Image& a, const juce::Image& b)
     }
 
     return count;
-}
-
-/** What the button draws right now, on a transparent image of its size. */
-juce::Image render (juce::Component& c)
-{
-    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
-    juce::Graphics g (image);
-    c.paintEntireComponent (g, true);
-    return image;
 }
 
 struct ClickCounter : juce::Button::Listener

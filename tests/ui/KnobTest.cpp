@@ -2,6 +2,7 @@
 // through the framework's own mouse routing, with the 16 Hz poll running on the pumped
 // message loop.
 #include "HeadlessWindow.h"
+#include "support/ParameterEventRecorder.h"
 
 #include "engine/PluginProcessor.h"
 #include "ui/CVIKnob.h"
@@ -11,10 +12,10 @@
 #include <memory>
 
 using larkspire_test::HeadlessWindow;
-using larkspire_test::ParameterRecorder;
+using larkspire_test::ParameterEventRecorder;
 using larkspire_test::pumpMessages;
 using larkspire_test::pumpUntil;
-using Kind = ParameterRecorder::Kind;
+using Kind = ParameterEventRecorder::Kind;
 
 namespace
 {
@@ -73,7 +74,7 @@ TEST_F (KnobTest, ItTakesRangeNameAndDoubleClickValueFromItsParameter)
 TEST_F (KnobTest, ANewKnobStartsAtTheParametersValueWithoutWritingIt)
 {
     hostSets (60.0f);
-    ParameterRecorder recorder (*processor.mindParam);
+    ParameterEventRecorder recorder (*processor.mindParam);
 
     TextureKnob fresh (processor.mindParam, mindDoubleClickValue, 0.01f);
     EXPECT_TRUE (shows (fresh, processor.mindParam->get()))
@@ -87,7 +88,7 @@ TEST_F (KnobTest, ANewKnobStartsAtTheParametersValueWithoutWritingIt)
 TEST_F (KnobTest, AHostChangeReachesTheKnobByItsPollAndIsNotWrittenBack)
 {
     hostSets (40.0f);
-    ParameterRecorder recorder (*processor.mindParam);
+    ParameterEventRecorder recorder (*processor.mindParam);
 
     EXPECT_TRUE (pumpUntil ([&]
                             { return shows (*knob, 40.0f); }))
@@ -100,7 +101,7 @@ TEST_F (KnobTest, AHostChangeReachesTheKnobByItsPollAndIsNotWrittenBack)
 
 TEST_F (KnobTest, ADragIsOneGestureWithAWriteForEveryStepWhileTheButtonIsDown)
 {
-    ParameterRecorder recorder (*processor.mindParam);
+    ParameterEventRecorder recorder (*processor.mindParam);
 
     window.moveTo (centre);
     window.press (centre);
@@ -136,7 +137,7 @@ TEST_F (KnobTest, AHostChangeDuringADragWaitsUntilTheButtonIsReleased)
     const auto draggedValue = knob->getValue();
 
     hostSets (80.0f);
-    ParameterRecorder recorder (*processor.mindParam);
+    ParameterEventRecorder recorder (*processor.mindParam);
     pumpMessages (200);
     EXPECT_DOUBLE_EQ (knob->getValue(), draggedValue) << "the poll moved the knob under the user's mouse";
 
@@ -153,7 +154,7 @@ TEST_F (KnobTest, AHostChangeDuringADragWaitsUntilTheButtonIsReleased)
 
 TEST_F (KnobTest, ADoubleClickSetsTheParameterAtOnceOutsideAnyGesture)
 {
-    ParameterRecorder recorder (*processor.mindParam);
+    ParameterEventRecorder recorder (*processor.mindParam);
 
     window.moveTo (centre);
     window.click (centre);
@@ -187,7 +188,7 @@ TEST_F (KnobTest, AnAltClickReturnsToTheDoubleClickValueInsideAGesture)
     hostSets (70.0f);
     ASSERT_TRUE (pumpUntil ([&]
                             { return shows (*knob, 70.0f); }));
-    ParameterRecorder recorder (*processor.mindParam);
+    ParameterEventRecorder recorder (*processor.mindParam);
 
     window.moveTo (centre);
     window.click (centre, juce::ModifierKeys (juce::ModifierKeys::altModifier));
@@ -205,7 +206,7 @@ TEST_F (KnobTest, TheMouseWheelChangesNothing)
     hostSets (50.0f);
     ASSERT_TRUE (pumpUntil ([&]
                             { return shows (*knob, 50.0f); }));
-    ParameterRecorder recorder (*processor.mindParam);
+    ParameterEventRecorder recorder (*processor.mindParam);
 
     window.moveTo (centre);
     for (float delta : { 0.5f, 0.5f, -1.0f, 0.25f })

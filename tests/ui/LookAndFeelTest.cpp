@@ -1,5 +1,7 @@
 // The look-and-feel: filmstrip frames for knobs, the context menu's items and
 // separators, and the small overrides, all checked in rendered pixels.
+#include "HeadlessWindow.h"
+
 #include "BinaryData.h"
 #include "engine/PluginProcessor.h"
 #include "ui/CVIKnob.h"
@@ -8,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+using larkspire_test::render;
 
 namespace
 {
@@ -32,14 +36,6 @@ juce::Image syntheticFilmstrip()
     }
 
     return strip;
-}
-
-juce::Image render (juce::Component& c)
-{
-    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
-    juce::Graphics g (image);
-    c.paintEntireComponent (g, true);
-    return image;
 }
 
 bool isClear (const juce::Image& image)

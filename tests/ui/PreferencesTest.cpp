@@ -1,11 +1,11 @@
 // The preferences reader against real files, with HOME pointing at a fresh temporary folder.
 #include "ui/Preferences.h"
+#include "support/ScopedTemporaryHome.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
 #include <climits>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -18,27 +18,6 @@ namespace
 class PreferencesFile : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (const char* old = std::getenv ("HOME"))
-            oldHome = std::string (old);
-
-        home = fs::temp_directory_path() / ("larkspire-prefs-" + std::to_string (juce::Random::getSystemRandom().nextInt64()));
-        fs::create_directories (home);
-        ::setenv ("HOME", home.c_str(), 1);
-    }
-
-    void TearDown() override
-    {
-        if (oldHome)
-            ::setenv ("HOME", oldHome->c_str(), 1);
-        else
-            ::unsetenv ("HOME");
-
-        std::error_code ignored;
-        fs::remove_all (home, ignored);
-    }
-
     fs::path folder() const { return home / ".config" / "Corvane"; }
     fs::path file() const { return folder() / "Larkspire_pref.json"; }
 
@@ -48,8 +27,8 @@ protected:
         std::ofstream (file(), std::ios::binary) << text;
     }
 
-    fs::path home;
-    std::optional<std::string> oldHome;
+    larkspire_test::ScopedTemporaryHome temporaryHome;
+    const fs::path home { temporaryHome.get().getFullPathName().toStdString() };
 };
 } // namespace
 

@@ -13,10 +13,10 @@
 
 #include "BinaryData.h"
 #include "engine/PluginProcessor.h"
+#include "support/ParameterEventRecorder.h"
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -25,64 +25,7 @@
 
 namespace
 {
-/** What a host would see of one parameter: gesture begins, ends and value changes, in order. */
-class HostRecorder : public juce::AudioProcessorListener
-{
-public:
-    void watch (int index)
-    {
-        parameterIndex = index;
-        events.clear();
-    }
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
-    {
-        if (index == parameterIndex)
-            events.push_back ("set");
-    }
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
-    {
-        if (index == parameterIndex)
-            events.push_back ("begin");
-    }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
-    {
-        if (index == parameterIndex)
-            events.push_back ("end");
-    }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-    /** Empty when the events form complete gestures with every write inside one; else what is wrong. */
-    std::string gestureProblems() const
-    {
-        int depth = 0;
-        for (const auto& e : events)
-        {
-            if (e == "begin")
-                ++depth;
-            else if (e == "end")
-                --depth;
-            else if (depth <= 0)
-                return "a value was written outside a gesture";
-            if (depth < 0)
-                return "a gesture ended that had not begun";
-        }
-        return depth == 0 ? std::string() : std::string ("a gesture was left open");
-    }
-
-    std::string describe() const
-    {
-        std::string s;
-        for (const auto& e : events)
-            s += (s.empty() ? "" : ",") + e;
-        return "[" + s + "]";
-    }
-
-    std::vector<std::string> events;
-
-private:
-    int parameterIndex = -1;
-};
+using Kind = larkspire_test::ParameterEventRecorder::Kind;
 
 class EditorWindow : public juce::DocumentWindow
 {
@@ -236,6 +179,36 @@ private:
     int voiceCount() const { return processor->voiceCountParam->get(); }
 
     //==============================================================================
+    /** A real click on "Voices <voices> Button": Voice Count becomes voices inside complete
+        gestures, that button is on and the cross-outs show the voice count. */
+    Step voicesClickStep (int voices)
+    {
+        const auto buttonId = "Voices " + juce::String (voices) + " Button";
+        return { "a click on " + buttonId.toStdString() + " sets Voice Count to " + std::to_string (voices),
+                 [this, buttonId]
+                 {
+                     host.watch (processor->voiceCountParam->getParameterIndex());
+                     auto a = moveTo (centreOnScreen (buttonId));
+                     a.addArray ({ "sleep", "0.2", "mousedown", "1", "sleep", "0.08", "mouseup", "1" });
+                     xdotool (a);
+                 },
+                 400,
+                 [this, voices, buttonId]() -> std::string
+                 {
+                     if (voiceCount() != voices)
+                         return "Voice Count is " + std::to_string (voiceCount()) + mouseState();
+                     if (auto problem = host.gestureProblems(); ! problem.empty())
+                         return problem + " " + host.describe();
+                     auto& b = dynamic_cast<juce::Button&> (child (buttonId));
+                     if (! b.getToggleState() || child ("Voice1 Overlay X").isVisible() != (voices == 1)
+                         || child ("Voice2 Overlay X").isVisible() != (voices == 2))
+                         return "button or cross-outs do not show " + std::to_string (voices) + " voices";
+                     std::cout << "    host saw " << host.describe() << std::endl;
+                     return {};
+                 },
+                 "voices-" + std::to_string (voices) + ".png" };
+    }
+
     void buildScript()
     {
         // The pointer starts in the middle of the screen, where the editor has a knob; park
@@ -327,8 +300,8 @@ private:
                            {
                                if (! (processor->mindParam->get() > mindBefore))
                                    return "Mind did not rise: " + std::to_string (processor->mindParam->get());
-                               if (host.events.empty() || host.events.front() != "begin" || host.events.back() != "end"
-                                   || std::count (host.events.begin(), host.events.end(), "begin") != 1)
+                               if (host.events.empty() || host.events.front().kind != Kind::gestureBegin || host.events.back().kind != Kind::gestureEnd
+                                   || host.count (Kind::gestureBegin) != 1)
                                    return "expected one gesture around the writes, host saw " + host.describe() + mouseState();
                                if (auto problem = host.gestureProblems(); ! problem.empty())
                                    return problem + " " + host.describe();
@@ -338,49 +311,8 @@ private:
                            },
                            "drag-mind.png" });
 
-        steps.push_back ({ "a click on Voices 2 Button sets Voice Count to 2",
-                           [this]
-                           {
-                               host.watch (processor->voiceCountParam->getParameterIndex());
-                               auto a = moveTo (centreOnScreen ("Voices 2 Button"));
-                               a.addArray ({ "sleep", "0.2", "mousedown", "1", "sleep", "0.08", "mouseup", "1" });
-                               xdotool (a);
-                           },
-                           400,
-                           [this]() -> std::string
-                           {
-                               if (voiceCount() != 2)
-                                   return "Voice Count is " + std::to_string (voiceCount()) + mouseState();
-                               if (auto problem = host.gestureProblems(); ! problem.empty())
-                                   return problem + " " + host.describe();
-                               if (! child ("Voice2 Overlay X").isVisible() || child ("Voice1 Overlay X").isVisible())
-                                   return "cross-outs do not show two voices";
-                               return {};
-                           },
-                           "voices-2.png" });
-
-        steps.push_back ({ "a click on Voices 3 Button sets Voice Count to 3",
-                           [this]
-                           {
-                               host.watch (processor->voiceCountParam->getParameterIndex());
-                               auto a = moveTo (centreOnScreen ("Voices 3 Button"));
-                               a.addArray ({ "sleep", "0.2", "mousedown", "1", "sleep", "0.08", "mouseup", "1" });
-                               xdotool (a);
-                           },
-                           400,
-                           [this]() -> std::string
-                           {
-                               if (voiceCount() != 3)
-                                   return "Voice Count is " + std::to_string (voiceCount()) + mouseState();
-                               if (auto problem = host.gestureProblems(); ! problem.empty())
-                                   return problem + " " + host.describe();
-                               auto& b = dynamic_cast<juce::Button&> (child ("Voices 3 Button"));
-                               if (! b.getToggleState() || child ("Voice1 Overlay X").isVisible() || child ("Voice2 Overlay X").isVisible())
-                                   return "button or cross-outs do not show three voices";
-                               std::cout << "    host saw " << host.describe() << std::endl;
-                               return {};
-                           },
-                           "voices-3.png" });
+        steps.push_back (voicesClickStep (2));
+        steps.push_back (voicesClickStep (3));
 
         steps.push_back ({ "host automation back to one voice moves the buttons",
                            [this]
@@ -621,7 +553,8 @@ private:
     std::unique_ptr<CVIAudioProcessor> processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<EditorWindow> window;
-    HostRecorder host;
+    /** What a host sees of the parameter a step watches; value writes show as "set" in messages. */
+    larkspire_test::ParameterEventRecorder host { -1, larkspire_test::ParameterEventRecorder::noValueText };
 
     juce::File shotFolder;
     std::vector<Step> steps;
