@@ -1,5 +1,6 @@
 // The layout description parser: the compiled-in description, the format rules, the
 // fallback to the compiled-in description and the emissions of Layout::changed.
+#include "BinaryData.h"
 #include "ui/Layout.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,24 @@ TEST (LayoutParser, ANewLayoutHoldsTheCompiledInDescription)
     EXPECT_EQ (layout.instanceStorage, storage) << "the layout does not share the given storage";
     EXPECT_TRUE (layout.isTimerRunning()) << "the file watch does not run";
     EXPECT_EQ (layout.getTimerInterval(), 62);
+}
+
+TEST (LayoutParser, TheCompiledInTextListsItsComponentsInTableOrder)
+{
+    // The parser sees members in key order, so only the text itself shows the order.
+    const std::string text (BinaryData::layout_json, static_cast<size_t> (BinaryData::layout_jsonSize));
+    std::size_t previous = 0;
+
+    for (const auto& row : compiledInRows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto quoted = "\"" + std::string (row.name) + "\"";
+        const auto at = text.find (quoted);
+        ASSERT_NE (at, std::string::npos) << "component missing from the text";
+        EXPECT_EQ (text.find (quoted, at + 1), std::string::npos) << "component named twice in the text";
+        EXPECT_GT (at, previous) << "component stands out of table order in the text";
+        previous = at;
+    }
 }
 
 TEST (LayoutParser, AskingForAMissingConstantGivesZeroAndInsertsNothing)
