@@ -2,6 +2,8 @@
 // attribute per parameter, wrapped in JUCE's binary XML block.
 #include "engine/PluginProcessor.h"
 
+#include <cmath>
+
 namespace
 {
 const char* const stateTag = "Brume_XML";
@@ -14,6 +16,15 @@ juce::String attributeName (const juce::AudioProcessorParameter& parameter)
 float defaultRealValue (const juce::RangedAudioParameter& parameter)
 {
     return parameter.convertFrom0to1 (parameter.getDefaultValue());
+}
+
+/** A float attribute as a number; text that reads as NaN ("nan") counts as 0, like any other non-number. */
+float readFloatAttribute (const juce::XmlElement& xml, const juce::String& name)
+{
+    // JUCE's reader turns "nan" into a NaN, which the parameter's range limiting lets
+    // through; a NaN parameter would make the engine's smoothers and delay lines NaN for good.
+    const double number = xml.getDoubleAttribute (name);
+    return std::isnan (number) ? 0.0f : static_cast<float> (number);
 }
 } // namespace
 
@@ -51,7 +62,7 @@ void CVIAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
         const bool present = xml->hasAttribute (name);
 
         if (auto* f = dynamic_cast<juce::AudioParameterFloat*> (parameter))
-            *f = present ? static_cast<float> (xml->getDoubleAttribute (name)) : defaultRealValue (*f);
+            *f = present ? readFloatAttribute (*xml, name) : defaultRealValue (*f);
         else if (auto* c = dynamic_cast<juce::AudioParameterChoice*> (parameter))
             *c = present ? xml->getIntAttribute (name) : static_cast<int> (defaultRealValue (*c));
         else if (auto* i = dynamic_cast<juce::AudioParameterInt*> (parameter))

@@ -129,6 +129,9 @@ TEST (State, RestoresByAttributeNameWithDefaultsForMissingOnes)
         { "integer attribute with a fraction reads its integer part", "<Brume_XML Voice_Count='2.7'/>", 3, 2.0f },
         { "integer attribute below range goes to 1", "<Brume_XML Voice_Count='0'/>", 3, 1.0f },
         { "non-numeric text reads as 0", "<Brume_XML Mind='lots'/>", 2, 0.0f },
+        { "nan text reads as 0, not as a NaN", "<Brume_XML Dry='nan'/>", 0, 0.0f },
+        { "-NaN text reads as 0, then the bottom of the range", "<Brume_XML Voice_1_Rate='-NaN'/>", 6, 0.01f },
+        { "nan text on an unstepped shape reads as 0", "<Brume_XML Voice_2_Shape='nan'/>", 11, 0.0f },
         { "child elements are ignored", "<Brume_XML Mind='12'><Mind value='99'/></Brume_XML>", 2, 12.0f },
     };
 
