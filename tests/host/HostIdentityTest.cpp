@@ -16,13 +16,6 @@ using namespace larkspire::host;
 namespace
 {
 
-/** A four-character code as one 32-bit word, first character in the most significant byte. */
-constexpr juce::uint32 fourCharCode (const char (&code)[5])
-{
-    return ((juce::uint32) (unsigned char) code[0] << 24) | ((juce::uint32) (unsigned char) code[1] << 16)
-           | ((juce::uint32) (unsigned char) code[2] << 8) | (juce::uint32) (unsigned char) code[3];
-}
-
 /** A VST3 class identifier from its four words, in the byte order of VST3 on Linux (each word big-endian). */
 std::array<char, 16> vst3ClassId (juce::uint32 w1, juce::uint32 w2, juce::uint32 w3, juce::uint32 w4)
 {

@@ -11,6 +11,12 @@
 
 namespace larkspire::host
 {
+/** A four-character code as one 32-bit word, first character in the most significant byte. */
+constexpr juce::uint32 fourCharCode (const char (&code)[5])
+{
+    return ((juce::uint32) (unsigned char) code[0] << 24) | ((juce::uint32) (unsigned char) code[1] << 16)
+           | ((juce::uint32) (unsigned char) code[2] << 8) | (juce::uint32) (unsigned char) code[3];
+}
 
 /** Names TEST_P instances after their format: ".../VST3", ".../VST2". */
 struct FormatName

@@ -27,7 +27,7 @@ vst2::AEffect* effectOf (juce::AudioPluginInstance& plugin)
     return visitor.effect;
 }
 
-constexpr juce::uint32 lksp = ((juce::uint32) 'L' << 24) | ((juce::uint32) 'K' << 16) | ((juce::uint32) 'S' << 8) | (juce::uint32) 'P';
+constexpr juce::uint32 lksp = fourCharCode ("LKSP");
 
 } // namespace
 
