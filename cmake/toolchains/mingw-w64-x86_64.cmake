@@ -37,3 +37,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 foreach(kind EXE SHARED MODULE)
     set(CMAKE_${kind}_LINKER_FLAGS_INIT "-static ${larkspire_prefix_link}")
 endforeach()
+
+# Release DLLs (the plug-in modules) are linked stripped, so the tests load the very files
+# that are shipped; programs keep their symbols for Wine's backtraces.
+set(CMAKE_SHARED_LINKER_FLAGS_RELEASE_INIT "-s")
+set(CMAKE_MODULE_LINKER_FLAGS_RELEASE_INIT "-s")
