@@ -32,7 +32,6 @@
 
 namespace
 {
-
 uint64_t bitsOf (double d) noexcept
 {
     uint64_t i;
@@ -109,7 +108,7 @@ inline float glibcSinBelow120 (float y) noexcept
     const double reduced = x - n * halfPi;
 
     const double s = quadrantSign[n & 3];
-    const SinCosTable& p = (n & 2) != 0 ? sinCosTables[1] : sinCosTables[0];
+    const SinCosTable& p = sinCosTables[(n >> 1) & 1]; // indexed, not branched: n & 2 is unpredictable
     return sinPoly (reduced * s, reduced * reduced, p, n);
 }
 

@@ -3,14 +3,15 @@
 /**
     Single-precision sine and power of ten that give the same bits on every platform.
 
-    The oscillators and the reverb's decay gains used to call the C library's sinf and
-    powf, whose last bit differs between C libraries (MinGW's differ from glibc's for
-    about 1 % of arguments, and are ten to twenty times slower). These follow glibc's
-    own algorithms step by step in plain IEEE double arithmetic, so over their verified
-    ranges they return exactly what glibc's sinf and powf return, whatever the compiler,
-    the C library or the processor. The engine's tests prove it exhaustively: every
-    float of each range, against glibc where the tests run on glibc, and against a hash
-    of glibc's results elsewhere.
+    The oscillators need sines and the reverb's decay gains powers of ten, and the C
+    libraries' sinf and powf disagree in the last bit: MinGW's differ from glibc's for
+    1 in 1000 floats of [0, 2 pi] and 7 in 100000 exponents of [-2, 0], and are ten to
+    twenty times slower. These two follow glibc's own algorithms step by step in plain
+    double arithmetic, so over their verified ranges they return exactly glibc's results
+    with any C library, wherever doubles are evaluated as IEEE doubles (x86-64 SSE2,
+    ARM64; not the x87 unit of 32-bit x86). The engine's tests prove it over every float
+    of each range: against glibc where they run on glibc, and against a hash of glibc's
+    results elsewhere.
 
     Outside the verified ranges (and for NaN) both fall back to the C library, so
     behaviour there is what it always was.

@@ -72,14 +72,15 @@ struct Sweep
 
 /**
     Runs `ours` on every float whose bit pattern lies in [first, last], on worker threads,
-    and, where `compare` is set, counts the results whose bits differ from `reference`'s.
+    and, where `compare` is set, counts the results whose bits differ from `reference`'s
+    (function template arguments, so both are direct calls).
 
     The hash is FNV-1a (64-bit, one step per 32-bit result) over each block of 2^20
     consecutive bit patterns, then FNV-1a over the block hashes in order, so it does not
     depend on the number of workers.
 */
-template <typename Ours, typename Reference>
-Sweep sweep (uint32_t first, uint32_t last, bool compare, Ours ours, Reference reference)
+template <float (*ours) (float), float (*reference) (float)>
+Sweep sweep (uint32_t first, uint32_t last, bool compare)
 {
     constexpr uint64_t blockSize = uint64_t { 1 } << 20;
     const uint64_t count = uint64_t { last } - first + 1;
@@ -124,6 +125,9 @@ Sweep sweep (uint32_t first, uint32_t last, bool compare, Ours ours, Reference r
     return total;
 }
 
+float librarySin (float x) { return std::sin (x); }
+float libraryPow10 (float y) { return std::pow (10.0f, y); }
+
 std::string describe (const Sweep& s, const char* name)
 {
     std::ostringstream out;
@@ -136,10 +140,7 @@ std::string describe (const Sweep& s, const char* name)
 
 TEST (PortableMath, SineGivesGlibcSinfBitsForEveryFloatFromZeroToTwoPi)
 {
-    const auto s = sweep (bitsOf (0.0f), bitsOf (sinVerifiedMax), libraryIsGlibc, [] (float x)
-                          { return portableSin (x); },
-                          [] (float x)
-                          { return std::sin (x); });
+    const auto s = sweep<portableSin, librarySin> (bitsOf (0.0f), bitsOf (sinVerifiedMax), libraryIsGlibc);
 
     EXPECT_EQ (s.mismatches, 0u) << describe (s, "portableSin");
     EXPECT_EQ (s.hash, glibcSinHash) << "the hash of portableSin over [0, 2 pi] is " << hex (s.hash)
@@ -148,10 +149,7 @@ TEST (PortableMath, SineGivesGlibcSinfBitsForEveryFloatFromZeroToTwoPi)
 
 TEST (PortableMath, PowerOfTenGivesGlibcPowfBitsForEveryExponentFromMinusTwoToZero)
 {
-    const auto s = sweep (bitsOf (-0.0f), bitsOf (pow10VerifiedMin), libraryIsGlibc, [] (float y)
-                          { return portablePow10 (y); },
-                          [] (float y)
-                          { return std::pow (10.0f, y); });
+    const auto s = sweep<portablePow10, libraryPow10> (bitsOf (-0.0f), bitsOf (pow10VerifiedMin), libraryIsGlibc);
 
     EXPECT_EQ (s.mismatches, 0u) << describe (s, "portablePow10");
     EXPECT_EQ (s.hash, glibcPow10Hash) << "the hash of portablePow10 over [-2, 0] is " << hex (s.hash)
