@@ -1,7 +1,5 @@
 #include "engine/PluginProcessor.h"
 
-#include "ui/PluginEditor.h"
-
 #include <string>
 
 const std::array<const char*, 4> lfoShapeNames { "SINE", "RAMP DOWN", "SQUARE", "RAMP UP" };
@@ -76,11 +74,6 @@ bool CVIAudioProcessor::producesMidi() const { return false; }
 
 bool CVIAudioProcessor::hasEditor() const { return true; }
 
-juce::AudioProcessorEditor* CVIAudioProcessor::createEditor()
-{
-    return new CVIAudioProcessorEditor (*this);
-}
-
 int CVIAudioProcessor::getNumPrograms() { return 1; }
 int CVIAudioProcessor::getCurrentProgram() { return 0; }
 void CVIAudioProcessor::setCurrentProgram (int) {}
@@ -95,9 +88,4 @@ bool CVIAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) cons
 
     const auto input = layouts.inputBuses.isEmpty() ? juce::AudioChannelSet() : layouts.inputBuses.getReference (0);
     return input == output;
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new CVIAudioProcessor();
 }
