@@ -42,6 +42,12 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "Making the Wine prefix $WINEPREFIX"
 fi
 wineboot -i
+# Windows that Wine's X11 driver hands to a window manager wait up to 2 s each for the
+# manager to withdraw them when they close; a virtual display has no window manager, so
+# the windows are left unmanaged.
+if ! grep -qs '"Managed"="N"' "$WINEPREFIX/user.reg"; then
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
+fi
 
 export LARKSPIRE_WINE_SESSION=1
 "$@"
