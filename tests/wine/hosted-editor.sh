@@ -3,7 +3,9 @@
 # module, opens its editor in a host window on the session's virtual display and checks
 # its size; this script photographs the editor there with ImageMagick (the program cannot
 # start Linux programs from inside Wine) and compares the picture with the Linux editor's,
-# which the Linux build's hosted_editor_window test took of the Linux VST3.
+# which the Linux build's hosted_editor_window test took of the Linux VST3. It also checks
+# that the editor made its preferences file where Windows keeps it: in the user's roaming
+# application-data folder (of the session's Wine prefix).
 #
 #   hosted-editor.sh <host_window_test.exe> <screenshot folder> <Linux editor screenshot>
 #
@@ -35,6 +37,8 @@ rm -rf "$work"
 mkdir -p "$work"
 picture="$shots/hosted-vst3-wine.png"
 rm -f "$picture"
+preferences="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Corvane/Larkspire_pref.json"
+rm -f "$preferences"
 
 wine "$program" --photographer "Z:$work" --screenshots "Z:$shots" >"$work/program.log" 2>&1 &
 pid=$!
@@ -63,6 +67,10 @@ fi
 
 wait "$pid" || status=1
 cat "$work/program.log"
+if [ ! -f "$preferences" ]; then
+    echo "[ FAIL ] the editor made no preferences file at $preferences"
+    status=1
+fi
 [ "$status" -eq 0 ] || exit "$status"
 
 if [ ! -f "$reference" ]; then
