@@ -77,14 +77,17 @@ public:
             const auto i = args.indexOf (name);
             return i >= 0 && i + 1 < args.size() ? args[i + 1].unquoted() : juce::String();
         };
-        const auto photographer = argument ("--photographer");
-        if (photographer.isNotEmpty())
-            photographerFolder = juce::File::getCurrentWorkingDirectory().getChildFile (photographer);
-
-        shotFolder = juce::File::getCurrentWorkingDirectory().getChildFile (argument ("--screenshots"));
-        if (argument ("--screenshots").isEmpty())
-            shotFolder = juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots");
-        shotFolder.createDirectory();
+        const auto here = juce::File::getCurrentWorkingDirectory();
+        if (const auto photographer = argument ("--photographer"); photographer.isNotEmpty())
+        {
+            photographerFolder = here.getChildFile (photographer);
+        }
+        else
+        {
+            const auto screenshots = argument ("--screenshots");
+            shotFolder = here.getChildFile (screenshots.isNotEmpty() ? screenshots : juce::String ("screenshots"));
+            shotFolder.createDirectory();
+        }
 
         juce::String error;
         instance = loader.create (larkspire::host::PluginFormatKind::vst3, 48000.0, 512, error);

@@ -40,7 +40,7 @@ rm -f "$picture"
 preferences="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Corvane/Larkspire_pref.json"
 rm -f "$preferences"
 
-wine "$program" --photographer "Z:$work" --screenshots "Z:$shots" >"$work/program.log" 2>&1 &
+wine "$program" --photographer "Z:$work" >"$work/program.log" 2>&1 &
 pid=$!
 
 # The program writes the editor's screen area once the editor has shown.
