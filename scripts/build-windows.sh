@@ -41,13 +41,17 @@ fail() {
     exit 1
 }
 
-bash scripts/install-deps.sh windows-build
+groups=(build windows-build)
+if [ "$with_tests" -eq 1 ] || [ "$with_bench" -eq 1 ]; then
+    groups+=(windows-test)
+fi
+bash scripts/install-deps.sh "${groups[@]}"
 
 # Clear errors for what the cross build cannot do without.
 triple=x86_64-w64-mingw32
 for program in cmake ninja "$triple-gcc-posix" "$triple-g++-posix" "$triple-objdump" dpkg-source apt-get; do
     command -v "$program" >/dev/null 2>&1 ||
-        fail "$program is missing (bash scripts/install-deps.sh windows-build installs it)"
+        fail "$program is missing (bash scripts/install-deps.sh build windows-build installs it)"
 done
 [ -f "/usr/$triple/lib/libz.a" ] || fail "the MinGW zlib is missing (package libz-mingw-w64-dev)"
 [ -f /usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5/JUCEConfig.cmake ] || fail "Debian's JUCE 7.0.5 is missing (package juce-modules-source)"
