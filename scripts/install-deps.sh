@@ -3,13 +3,15 @@
 #
 #   bash scripts/install-deps.sh build        # what building the plug-ins needs
 #   bash scripts/install-deps.sh build test   # and what the tests and tools add
+#   bash scripts/install-deps.sh windows-build windows-test   # the Windows modules and their tests
 #
 # Checks with dpkg first, so on a machine that has everything it costs a second.
 # Runs non-interactively (CI has no standard input). Installing needs root: the
 # script runs apt-get through sudo when it is not run as root.
 set -euo pipefail
 
-# Each group is a bash array named group_<name>.
+# Each group is a bash array named group_<name> (a hyphen in the group's name is an
+# underscore in the array's).
 
 # Building the plug-ins: compiler and build tools, JUCE's module sources (which bring
 # the X11, GTK, ALSA, FreeType and curl development packages JUCE builds against),
@@ -30,18 +32,35 @@ group_test=(
     clang libclang-rt-14-dev clang-format valgrind
 )
 
+# The Windows modules (scripts/build-windows.sh, on top of the build group): Debian's
+# MinGW-w64 cross-compilers with posix threads and the MinGW zlib; dpkg-dev unpacks the
+# libjpeg-turbo and libpng source packages that are cross-built from Debian's archive.
+group_windows_build=(
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+    mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+    dpkg-dev
+)
+
+# The Windows modules' tests: GoogleTest's sources (cross-built for Windows), Wine to run
+# the Windows programs, and a virtual X display with screenshots for the editor under Wine.
+group_windows_test=(
+    googletest
+    wine wine64
+    xvfb xauth imagemagick
+)
+
 if [ "$#" -eq 0 ]; then
-    echo "usage: $0 GROUP... (groups: build, test)" >&2
+    echo "usage: $0 GROUP... (groups: build, test, windows-build, windows-test)" >&2
     exit 2
 fi
 
 packages=()
 for group in "$@"; do
-    if ! declare -p "group_$group" >/dev/null 2>&1; then
+    if ! declare -p "group_${group//-/_}" >/dev/null 2>&1; then
         echo "$0: no package group named '$group'" >&2
         exit 2
     fi
-    declare -n members="group_$group"
+    declare -n members="group_${group//-/_}"
     packages+=("${members[@]}")
     unset -n members
 done

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <random>
@@ -27,15 +28,28 @@ void* countedAllocate (std::size_t size)
     throw std::bad_alloc();
 }
 
+// Over-aligned blocks come from malloc as well: over-allocated, with malloc's own pointer
+// kept just before the aligned address, where the aligned deletes find it again. (Plain
+// standard C++: neither posix_memalign nor a std::aligned_alloc whose blocks std::free
+// takes back exists on every platform the tests run on.)
 void* countedAllocateAligned (std::size_t size, std::align_val_t alignment)
 {
     if (armed.load (std::memory_order_relaxed))
         allocations.fetch_add (1, std::memory_order_relaxed);
-    void* p = nullptr;
-    const auto align = std::max (sizeof (void*), static_cast<std::size_t> (alignment));
-    if (posix_memalign (&p, align, size == 0 ? 1 : size) != 0)
+    const auto align = std::max (alignof (void*), static_cast<std::size_t> (alignment));
+    void* raw = std::malloc (size + align + sizeof (void*));
+    if (raw == nullptr)
         throw std::bad_alloc();
-    return p;
+    const auto first = reinterpret_cast<std::uintptr_t> (raw) + sizeof (void*);
+    auto* aligned = reinterpret_cast<void**> ((first + align - 1) & ~(static_cast<std::uintptr_t> (align) - 1));
+    aligned[-1] = raw;
+    return aligned;
+}
+
+void freeAligned (void* p) noexcept
+{
+    if (p != nullptr)
+        std::free (static_cast<void**> (p)[-1]);
 }
 } // namespace
 
@@ -61,10 +75,10 @@ void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
 void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { freeAligned (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { freeAligned (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { freeAligned (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { freeAligned (p); }
 
 TEST (RealTime, TheCountingAllocatorSeesAllocationsWhenArmed)
 {

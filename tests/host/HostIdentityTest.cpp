@@ -16,16 +16,15 @@ using namespace larkspire::host;
 namespace
 {
 
-/** A VST3 class identifier from its four words, in the byte order of VST3 on Linux (each word big-endian). */
+/**
+    A VST3 class identifier from its four words, in the byte order the VST3 SDK gives it
+    on this platform (each word big-endian on Linux; COM's GUID layout on Windows).
+*/
 std::array<char, 16> vst3ClassId (juce::uint32 w1, juce::uint32 w2, juce::uint32 w3, juce::uint32 w4)
 {
+    const Steinberg::TUID tuid = INLINE_UID (w1, w2, w3, w4);
     std::array<char, 16> id {};
-    const juce::uint32 words[] = { w1, w2, w3, w4 };
-
-    for (size_t w = 0; w < 4; ++w)
-        for (size_t b = 0; b < 4; ++b)
-            id[w * 4 + b] = (char) ((words[w] >> (24 - 8 * b)) & 0xff);
-
+    std::memcpy (id.data(), tuid, id.size());
     return id;
 }
 

@@ -25,7 +25,7 @@ inline std::string formatName (PluginFormatKind kind)
     return kind == PluginFormatKind::vst3 ? "VST3" : "VST2";
 }
 
-/** The file a host is pointed at: the .vst3 bundle folder or the VST2 .so. */
+/** The path a host is given: the .vst3 bundle folder (on Windows the module file inside it), or the VST2 module. */
 inline juce::String modulePath (PluginFormatKind kind)
 {
     return kind == PluginFormatKind::vst3 ? juce::String (LARKSPIRE_VST3_PATH)

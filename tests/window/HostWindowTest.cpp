@@ -6,6 +6,12 @@
 // not the plug-in's shared code: the plug-in brings its own copy of everything.
 //
 // Usage: host_window_test --screenshots <folder>
+//        host_window_test --photographer <folder>
+//
+// With --photographer, someone else takes the picture: the Windows build runs under Wine,
+// where this program cannot start ImageMagick. It then writes the editor's screen area
+// ("x y width height") to <folder>/editor-area.txt once the editor has shown, and keeps
+// the window open until <folder>/screenshot-taken appears (at most 60 s).
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -71,10 +77,17 @@ public:
             const auto i = args.indexOf (name);
             return i >= 0 && i + 1 < args.size() ? args[i + 1].unquoted() : juce::String();
         };
-        shotFolder = juce::File (argument ("--screenshots"));
-        if (shotFolder == juce::File())
-            shotFolder = juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots");
-        shotFolder.createDirectory();
+        const auto here = juce::File::getCurrentWorkingDirectory();
+        if (const auto photographer = argument ("--photographer"); photographer.isNotEmpty())
+        {
+            photographerFolder = here.getChildFile (photographer);
+        }
+        else
+        {
+            const auto screenshots = argument ("--screenshots");
+            shotFolder = here.getChildFile (screenshots.isNotEmpty() ? screenshots : juce::String ("screenshots"));
+            shotFolder.createDirectory();
+        }
 
         juce::String error;
         instance = loader.create (larkspire::host::PluginFormatKind::vst3, 48000.0, 512, error);
@@ -86,6 +99,11 @@ public:
         editor.reset (instance->createEditorIfNeeded());
         if (editor == nullptr)
             return fail ("the plug-in opened no editor");
+
+        // The pointer rests outside the window (a virtual display starts it in the middle of
+        // the screen, over a knob), so the picture shows the editor as it first paints,
+        // with nothing hovered.
+        juce::Desktop::setMousePosition ({ 5, 5 });
         window = std::make_unique<HostWindow> (editor.get());
         startTimer (1500);
     }
@@ -104,12 +122,19 @@ public:
 private:
     void timerCallback() override
     {
+        if (waitingForPhotographer)
+            return waitForPhotographer();
+
         stopTimer();
 
         check (editor->getWidth() == 729 && editor->getHeight() == 751,
                "the hosted editor is " + std::to_string (editor->getWidth()) + "x" + std::to_string (editor->getHeight()) + ", not 729x751");
 
         const auto area = editor->getScreenBounds();
+
+        if (photographerFolder != juce::File())
+            return callPhotographer (area);
+
         const auto file = shotFolder.getChildFile ("hosted-vst3.png");
         file.deleteFile();
         juce::ChildProcess import;
@@ -131,6 +156,39 @@ private:
         }
 
         finish();
+    }
+
+    /** Tells the photographer where the editor is, then polls for the picture being taken. */
+    void callPhotographer (juce::Rectangle<int> area)
+    {
+        photographerFolder.createDirectory();
+        photographerFolder.getChildFile ("screenshot-taken").deleteFile();
+        const auto written = photographerFolder.getChildFile ("editor-area.txt")
+                                 .replaceWithText (juce::String (area.getX()) + " " + juce::String (area.getY()) + " "
+                                                   + juce::String (area.getWidth()) + " " + juce::String (area.getHeight()) + "\n");
+        check (written, "the editor's area could not be written for the photographer");
+
+        if (! written)
+            return finish();
+
+        waitingForPhotographer = true;
+        photographerDeadline = juce::Time::getMillisecondCounter() + 60000;
+        startTimer (100);
+    }
+
+    void waitForPhotographer()
+    {
+        if (photographerFolder.getChildFile ("screenshot-taken").existsAsFile())
+        {
+            stopTimer();
+            return finish();
+        }
+
+        if (juce::Time::getMillisecondCounter() > photographerDeadline)
+        {
+            stopTimer();
+            fail ("the photographer did not take the screenshot within 60 s");
+        }
     }
 
     void check (bool ok, const std::string& whatBroke)
@@ -162,6 +220,9 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<HostWindow> window;
     juce::File shotFolder;
+    juce::File photographerFolder;
+    bool waitingForPhotographer = false;
+    juce::uint32 photographerDeadline = 0;
     int passed = 0, failed = 0;
 };
 

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Runs a command inside one Wine session: one virtual X display (Xvfb) and one Wine
+# server on a private Wine prefix, shared by every Wine program the command starts, so
+# each program costs only its own start (about a second) and no prefix or server set-up.
+# The server is started inside the display's session and ended with `wineserver -k`
+# when the command ends: a server started without a display and joined later by a
+# program that opens windows crashes.
+#
+#   bash scripts/wine-session.sh ctest --test-dir build-windows --output-on-failure
+#
+# Environment: WINEPREFIX (default build-windows/wine-prefix; made on first use, which
+# takes about 15 s), WINEDEBUG (default -all: Wine's own diagnostics off).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+
+if [ "$#" -eq 0 ]; then
+    echo "usage: $0 COMMAND [ARGUMENT...]" >&2
+    exit 2
+fi
+for program in xvfb-run wine wineserver wineboot; do
+    if ! command -v "$program" >/dev/null 2>&1; then
+        echo "$0: $program is missing (bash scripts/install-deps.sh windows-test installs it)" >&2
+        exit 1
+    fi
+done
+
+# First pass: start the display and run this script again inside it.
+if [ -z "${LARKSPIRE_WINE_DISPLAY_UP:-}" ]; then
+    export LARKSPIRE_WINE_DISPLAY_UP=1
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
+
+export WINEPREFIX="${WINEPREFIX:-$root/build-windows/wine-prefix}"
+export WINEARCH=win64
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="mscoree,mshtml="   # no Mono or Gecko installer prompts
+mkdir -p "$WINEPREFIX"
+
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true' EXIT
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "Making the Wine prefix $WINEPREFIX"
+fi
+wineboot -i
+# Windows that Wine's X11 driver hands to a window manager wait up to 2 s each for the
+# manager to withdraw them when they close; a virtual display has no window manager, so
+# the windows are left unmanaged.
+if ! grep -qs '"Managed"="N"' "$WINEPREFIX/user.reg"; then
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
+fi
+
+export LARKSPIRE_WINE_SESSION=1
+"$@"
