@@ -119,8 +119,10 @@ TEST (HostPlaysAudioOnVst3, SwitchedOffInputBusIsHeardAsSilenceAndSwitchingItBac
     plugin->prepareToPlay (48000.0, 512);
     const auto silenced = SinePlayer (*plugin, 2, 48000.0, 512).play (24000);
     ASSERT_GT (rms (silenced.input, 0, 0, 24000), 0.3) << "the host sent no sine: the test shows nothing";
+    juce::AudioBuffer<float> silence (2, 24000);
+    silence.clear(); // a new AudioBuffer holds whatever the heap held
     for (int channel = 0; channel < 2; ++channel)
-        EXPECT_EQ (maxDifference (silenced.output, juce::AudioBuffer<float> (2, 24000), channel, 0, 24000), 0.0)
+        EXPECT_EQ (maxDifference (silenced.output, silence, channel, 0, 24000), 0.0)
             << "channel " << channel << ": the plug-in played the switched-off input instead of silence";
     plugin->releaseResources();
 
