@@ -222,6 +222,8 @@ TEST (GoldenRender, TheWholeBlockRoutineRendersEveryCaseBitForBitAsRecorded)
         { "processor-stereo-48k-tail", 48000.0, false, 512, 3, 100.0f, spread, -5.0f, -1.0f, 16384, 4096, {}, true },
         { "processor-stereo-22k-block37", 22050.0, false, 37, 3, 90.0f, inBetween, -5.0f, 0.0f, 4096, 4096, {}, false },
         { "processor-mono-8k-block1", 8000.0, true, 1, 3, 100.0f, spread, -5.0f, -1.0f, 2048, 2048, {}, false },
+        // The reverb's logical buffer (2 x 7919 ms, 126704 samples at 8 kHz) wraps inside the capture.
+        { "processor-mono-8k-across-the-reverb-wrap", 8000.0, true, 512, 3, 100.0f, inBetween, -5.0f, -1.0f, 126704 - 1024, 2048, {}, false },
         { "processor-stereo-192k-3voices-mind60", 192000.0, false, 64, 3, 60.0f, inBetween, -5.0f, -1.0f, 16384, 4096, {}, false },
     };
 
