@@ -57,3 +57,31 @@ float BasicDelay::readInterpolated() noexcept
 {
     return readInterpolatedFrom (buffer.data(), length, writePos, delay.next());
 }
+
+void BasicDelay::processBlock (float* data, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    if (! (delay.current == delay.target && delay.current == 0.0f))
+    {
+        for (int i = 0; i < numSamples; ++i)
+            data[i] = process (data[i]);
+        return;
+    }
+
+    // At a delay of 0 at rest, each read lands on the slot just written with a fraction of +0:
+    // y = (next slot - x) x 0 + x, which is x except for a zero x or a non-finite next slot.
+    delay.snap = false;
+    float* slots = buffer.data();
+    int32_t w = writePos;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = data[i];
+        slots[w] = x;
+        const int32_t next = w + 1 < length ? w + 1 : 0;
+        data[i] = (slots[next] - x) * 0.0f + x;
+        w = next;
+    }
+    writePos = w;
+}

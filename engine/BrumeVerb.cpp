@@ -1,6 +1,11 @@
 #include "engine/BrumeVerb.h"
 
+#include "engine/TimeConstants.h"
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 // clang-format off
 const std::array<int32_t, 1000> firstPrimes {
@@ -96,31 +101,122 @@ std::array<float, 16> hadamard16 (const std::array<float, 16>& d) noexcept
     return out;
 }
 
+namespace
+{
+/** Output weights of lines 3 to 15, which reach both sides alike (lines 0 and 2 have 0.35, line 1 only the right side). */
+constexpr float sharedWeights[] = { 0.35f, 0.25f, 0.15f, 0.0625f, 0.0625f, 0.25f, 0.25f, 0.35f, 0.35f, 0.25f, 0.15f, 0.0625f, 0.0625f };
+
+uint32_t bitsOf (float x) noexcept
+{
+    uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits;
+}
+
+/**
+    values[t] = the line's interpolated value at distance D behind w0 + t, times gain, where D is
+    the line's readOffset for t = 0 and d - d x mod[t - 1] after it (d: the line's delay). The
+    reads all land on samples written before w0. Without wrapsBack every position lies in the
+    current pass of the logical buffer; with it, positions behind logical 0 wrap to the end of
+    the previous pass as in ModulatedDelay::readAt.
+*/
+template <bool wrapsBack>
+void readChunk (const ModulatedDelay& line, int32_t w0, int n, const float* mod, float gain, float* values) noexcept
+{
+    const float* data = line.buffer.data();
+    const int32_t length = line.bufferLength;
+    const auto lengthF = static_cast<float> (length);
+    const int32_t mask = line.ringMask != 0 ? line.ringMask : std::numeric_limits<int32_t>::max();
+    const int32_t offset = line.ringOffset;
+    const int32_t previousPass = line.ringMask != 0 ? length : 0;
+    const float d = line.delay.current;
+
+    auto read = [=] (int32_t w, float distance) noexcept
+    {
+        float r = static_cast<float> (w) - distance;
+        if (wrapsBack)
+        {
+            if (r < 0.0f)
+                r += lengthF;
+            if (r >= lengthF)
+                r -= lengthF;
+        }
+
+        // r lies in [0, length): floor is truncation, and the second slot comes from r + 1 in float.
+        const auto i0 = static_cast<int32_t> (r);
+        const float frac = r - static_cast<float> (i0);
+        auto i1 = static_cast<int32_t> (r + 1.0f);
+        int32_t slot0 = i0 + offset, slot1 = i1 + offset;
+        if (wrapsBack)
+        {
+            if (i1 >= length)
+            {
+                i1 -= length;
+                slot1 -= length;
+            }
+            slot0 -= i0 > w ? previousPass : 0;
+            slot1 -= i1 > w ? previousPass : 0;
+        }
+
+        const float y0 = data[slot0 & mask];
+        return (data[slot1 & mask] - y0) * frac + y0;
+    };
+
+    values[0] = read (w0, line.readOffset) * gain;
+    for (int t = 1; t < n; ++t)
+        values[t] = read (w0 + t, d - d * mod[t - 1]) * gain;
+}
+
+/** Fills levels with the next n values of the smoother. */
+void renderLevels (OnePoleSmoother& level, float* levels, int n) noexcept
+{
+    if (level.isAtRest())
+    {
+        level.snap = false;
+        std::fill (levels, levels + n, level.current);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            levels[i] = level.next();
+    }
+}
+} // namespace
+
 BrumeVerb::BrumeVerb (uint32_t rate, uint32_t channelCount)
     : sampleRate (rate),
       numChannels (channelCount),
-      maxDelay (static_cast<int32_t> (static_cast<float> (rate) * 7919.0f / 1000.0f))
+      maxDelay (static_cast<int32_t> (static_cast<float> (rate) * 7919.0f / 1000.0f)),
+      decayMsSet (std::numeric_limits<float>::quiet_NaN())
 {
     for (size_t i = 0; i < static_cast<size_t> (numLines); ++i)
     {
         const auto prime = firstPrimes[static_cast<size_t> (primeIndices[i])];
         delaySamples[i] = static_cast<float> (prime) * static_cast<float> (sampleRate) / 1000.0f;
+        const auto delay = static_cast<int> (delaySamples[i]);
 
-        auto line = std::make_unique<ModulatedDelay> (static_cast<int> (sampleRate), maxDelay);
-        line->setDelay (static_cast<int> (delaySamples[i]));
+        // With a depth of 0.002 a line reads between 0.998 and 1 times its delay behind its write
+        // position, so a ring just longer than the delay holds everything it will read.
+        auto line = std::make_unique<ModulatedDelay> (static_cast<int> (sampleRate), maxDelay, delay);
+        line->setDelay (delay);
         line->setRate (1.1f);
         line->setDepth (0.002f);
         line->offsetIsModulationOnly = false;
         lines[i] = std::move (line);
     }
 
-    const auto levelSamples = static_cast<int> (static_cast<double> (sampleRate) * 0.25);
+    const auto levelSamples = samplesInDoublePrecision (static_cast<double> (sampleRate), 0.25f);
     wetLevel.setCoefficient (levelSamples);
     dryLevel.setCoefficient (levelSamples);
 }
 
 void BrumeVerb::setDecayMs (float ms) noexcept
 {
+    // The gains depend on nothing else, so an unchanged decay (the usual case, once per block) costs nothing.
+    if (bitsOf (ms) == bitsOf (decayMsSet))
+        return;
+    decayMsSet = ms;
+
     const float samples = static_cast<float> (sampleRate) * (ms / 1000.0f);
     const auto n = samples >= 0.0f && samples < 4294967296.0f ? static_cast<uint32_t> (samples) : 0u;
 
@@ -129,16 +225,246 @@ void BrumeVerb::setDecayMs (float ms) noexcept
         feedbackGains[i] = std::pow (10.0f, -3.0f * delaySamples[i] / static_cast<float> (n));
 }
 
+bool BrumeVerb::linesShareTheirOscillator() const noexcept
+{
+    const auto& first = *lines[0];
+    for (const auto& line : lines)
+    {
+        if (! line->feedbackIsInert() || line->offsetIsModulationOnly || ! line->oscillatorMatches (first, false)
+            || ! line->delay.isAtRest() || ! (line->delay.current >= 0.0f) || ! line->depth.isAtRest()
+            || bitsOf (line->depth.current) != bitsOf (first.depth.current) || line->writePos != first.writePos
+            || line->bufferLength != first.bufferLength)
+            return false;
+    }
+    return true;
+}
+
 void BrumeVerb::process (uint32_t numSamples, float** channels) noexcept
 {
-    const bool stereo = numChannels >= 2;
-    const float c1 = stereo ? 0.35f : 0.0f;
     float* left = channels[0];
-    float* right = stereo ? channels[1] : nullptr;
+    float* right = numChannels >= 2 ? channels[1] : nullptr;
+    const auto total = static_cast<int> (numSamples);
 
+    // A chunk must be shorter than every read distance (delay x (1 - depth x oscillator)), with
+    // room for the interpolation's second slot; each chunk checks its exact distances again.
+    int limit = 0;
+    const float depthNow = lines[0]->depth.current;
+    if (depthNow >= 0.0f && depthNow <= 0.25f && linesShareTheirOscillator())
+    {
+        double shortest = static_cast<double> (lines[0]->delay.current);
+        for (const auto& line : lines)
+            shortest = std::min (shortest, static_cast<double> (line->delay.current));
+        shortest *= 1.0 - 2.0 * static_cast<double> (depthNow);
+        limit = std::min (maxChunk, static_cast<int> (shortest) - 3);
+    }
+
+    if (limit < 1)
+    {
+        runSampleBySample (total, left, right);
+        return;
+    }
+
+    for (int done = 0; done < total;)
+    {
+        // A chunk ends where the write position wraps, so its writes are contiguous in the logical buffer.
+        const int n = std::min ({ limit, total - done, lines[0]->bufferLength - lines[0]->writePos });
+        float* chunkLeft = left + done;
+        float* chunkRight = right != nullptr ? right + done : nullptr;
+        if (! runChunk (n, chunkLeft, chunkRight))
+            runSampleBySample (n, chunkLeft, chunkRight);
+        done += n;
+    }
+}
+
+bool BrumeVerb::runChunk (int n, float* left, float* right) noexcept
+{
+    auto& first = *lines[0];
+    const int32_t w0 = first.writePos;
+    const int32_t length = first.bufferLength;
+    jassert (w0 + n <= length);
+
+    // The shared oscillator. Kept aside first, so a chunk that fails the checks below leaves it untouched.
+    const double phaseBefore = first.phase;
+    const OnePoleSmoother offsetBefore = first.phaseOffset, shapeBefore = first.shape;
+    float* mod = modulation.data();
+    first.renderOscillator (mod, n);
+
+    const float p = first.depth.current;
+    float lowest = std::numeric_limits<float>::infinity(), highest = -lowest;
+    bool ordered = true;
+    for (int t = 0; t < n; ++t)
+    {
+        mod[t] = p * mod[t];
+        ordered = ordered && mod[t] == mod[t];
+        lowest = std::min (lowest, mod[t]);
+        highest = std::max (highest, mod[t]);
+    }
+
+    // Read distances d - d x mod stay between those of the extremes (rounding is monotonic).
+    // Every read of the chunk must land on samples written before it, within the line's ring.
+    bool fits = ordered;
+    for (size_t j = 0; fits && j < static_cast<size_t> (numLines); ++j)
+    {
+        const auto& line = *lines[j];
+        const float d = line.delay.current;
+        const float nearest = std::min (line.readOffset, d - d * highest);
+        const float farthest = std::max (line.readOffset, d - d * lowest);
+        const float ring = static_cast<float> (line.ringMask != 0 ? line.ringMask + 1 : length);
+        fits = nearest >= static_cast<float> (n + 2) && farthest + 2.0f <= ring && farthest <= static_cast<float> (length);
+    }
+
+    if (! fits)
+    {
+        first.phase = phaseBefore;
+        first.phaseOffset = offsetBefore;
+        first.shape = shapeBefore;
+        return false;
+    }
+
+    // 1. Reads, times the feedback gains: the line's value at distance D behind w0 + t, where
+    //    D is the distance the previous sample left (for t = 0, the line's readOffset).
+    for (size_t j = 0; j < static_cast<size_t> (numLines); ++j)
+    {
+        const auto& line = *lines[j];
+        const float d = line.delay.current;
+        const float gain = feedbackGains[j];
+        float* values = lineValues[j].data();
+        const bool staysInPass = std::max (line.readOffset, d - d * lowest) <= static_cast<float> (w0);
+
+        if (staysInPass)
+            readChunk<false> (line, w0, n, mod, gain, values);
+        else
+            readChunk<true> (line, w0, n, mod, gain, values);
+    }
+
+    // 2. Outputs, from the values that enter the matrix: lines 2 to 15 reach both sides with
+    //    equal weight, line 0 only the left and line 1 only the right (not at all in mono).
+    const float c1 = right != nullptr ? 0.35f : 0.0f;
+    for (int t = 0; t < n; ++t)
+    {
+        const float shared2 = 0.35f * lineValues[2][static_cast<size_t> (t)];
+        outLeft[static_cast<size_t> (t)] = 0.35f * lineValues[0][static_cast<size_t> (t)] + shared2;
+        outRight[static_cast<size_t> (t)] = c1 * lineValues[1][static_cast<size_t> (t)] + shared2;
+    }
+    for (size_t j = 3; j < static_cast<size_t> (numLines); ++j)
+    {
+        const float weight = sharedWeights[j - 3];
+        const float* values = lineValues[j].data();
+        for (int t = 0; t < n; ++t)
+        {
+            const float term = weight * values[t];
+            outLeft[static_cast<size_t> (t)] += term;
+            outRight[static_cast<size_t> (t)] += term;
+        }
+    }
+
+    // 3. The matrix, in place: the same butterfly as hadamard16, on every sample of the chunk.
+    for (size_t half = 1; half < static_cast<size_t> (numLines); half *= 2)
+        for (size_t start = 0; start < static_cast<size_t> (numLines); start += 2 * half)
+            for (size_t i = start; i < start + half; ++i)
+            {
+                float* a = lineValues[i].data();
+                float* b = lineValues[i + half].data();
+                for (int t = 0; t < n; ++t)
+                {
+                    const float x = a[t];
+                    const float y = b[t];
+                    a[t] = x + y;
+                    b[t] = x - y;
+                }
+            }
+
+    // 4. Inputs: line 0 takes the left, line 1 the right (the left again in mono), the rest their mean.
+    for (int t = 0; t < n; ++t)
+    {
+        const auto i = static_cast<size_t> (t);
+        inputLeft[i] = left[t];
+        inputRight[i] = right != nullptr ? right[t] : left[t];
+        inputMid[i] = (inputLeft[i] + inputRight[i]) * 0.5f;
+    }
+
+    // 5. The samples written, each line's ring filled for the chunk, and the line's state moved on.
+    for (size_t j = 0; j < static_cast<size_t> (numLines); ++j)
+    {
+        auto& line = *lines[j];
+        float* x = lineValues[j].data();
+        const float* in = j == 0 ? inputLeft.data() : j == 1 ? inputRight.data()
+                                                             : inputMid.data();
+
+        bool minusZero = false;
+        if (j < 2)
+        {
+            for (int t = 0; t < n; ++t)
+            {
+                x[t] = x[t] * 0.25f + in[t];
+                minusZero = minusZero || bitsOf (x[t]) == 0x80000000u;
+            }
+        }
+        else
+        {
+            for (int t = 0; t < n; ++t)
+            {
+                x[t] = in[t] + x[t] * 0.25f;
+                minusZero = minusZero || bitsOf (x[t]) == 0x80000000u;
+            }
+        }
+
+        const float d = line.delay.current;
+        if (minusZero)
+        {
+            // The inert feedback path turns a written -0 into a zero that takes the sign of the
+            // line's previous output (read after the previous write), as processSample does.
+            for (int t = 0; t < n; ++t)
+                if (bitsOf (x[t]) == 0x80000000u)
+                {
+                    const float previous = t == 0 ? line.lastOutput : line.readAt (w0 + t - 1, d - d * mod[t - 1]);
+                    x[t] = ModulatedDelay::feedbackZero (previous) + x[t];
+                }
+        }
+
+        float* data = line.buffer.data();
+        const int32_t size = line.ringMask != 0 ? line.ringMask + 1 : length;
+        const int32_t start = line.ringMask != 0 ? (w0 + line.ringOffset) & line.ringMask : w0;
+        const int firstPart = std::min (n, size - start);
+        std::copy (x, x + firstPart, data + start);
+        std::copy (x + firstPart, x + n, data);
+
+        line.readOffset = d - d * mod[n - 1];
+        line.lastOutput = line.readAt (w0 + n - 1, line.readOffset);
+        line.feedback.snap = false;
+        line.delay.snap = false;
+        line.depth.snap = false;
+        line.writePos = w0 + n - 1;
+        line.advanceWritePosition();
+        if (j > 0)
+            line.copyOscillatorFrom (first, false);
+    }
+
+    // 6. Levels and the mix, in place.
+    renderLevels (dryLevel, levelDry.data(), n);
+    renderLevels (wetLevel, levelWet.data(), n);
+    for (int t = 0; t < n; ++t)
+    {
+        const auto i = static_cast<size_t> (t);
+        left[t] = levelDry[i] * inputLeft[i] + levelWet[i] * outLeft[i];
+    }
+    if (right != nullptr)
+        for (int t = 0; t < n; ++t)
+        {
+            const auto i = static_cast<size_t> (t);
+            right[t] = levelDry[i] * inputRight[i] + levelWet[i] * outRight[i];
+        }
+
+    return true;
+}
+
+void BrumeVerb::runSampleBySample (int n, float* left, float* right) noexcept
+{
+    const bool stereo = right != nullptr;
+    const float c1 = stereo ? 0.35f : 0.0f;
     std::array<float, numLines> d;
 
-    for (uint32_t i = 0; i < numSamples; ++i)
+    for (int i = 0; i < n; ++i)
     {
         for (size_t j = 0; j < static_cast<size_t> (numLines); ++j)
             d[j] = lines[j]->readInterpolated() * feedbackGains[j];
@@ -154,14 +480,12 @@ void BrumeVerb::process (uint32_t numSamples, float** channels) noexcept
         for (size_t j = 2; j < static_cast<size_t> (numLines); ++j)
             lines[j]->processSample (mid + fb[j]);
 
-        // Lines 2 to 15 reach both sides with equal weight; line 0 only the left, line 1 only the right.
         const float shared2 = 0.35f * d[2];
         float outL = 0.35f * d[0] + shared2;
         float outR = c1 * d[1] + shared2;
-        const float weights[] = { 0.35f, 0.25f, 0.15f, 0.0625f, 0.0625f, 0.25f, 0.25f, 0.35f, 0.35f, 0.25f, 0.15f, 0.0625f, 0.0625f };
         for (size_t j = 3; j < static_cast<size_t> (numLines); ++j)
         {
-            const float term = weights[j - 3] * d[j];
+            const float term = sharedWeights[j - 3] * d[j];
             outL += term;
             outR += term;
         }

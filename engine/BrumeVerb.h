@@ -26,9 +26,17 @@ std::array<float, 16> hadamard16 (const std::array<float, 16>& d) noexcept;
     with per-line feedback gains that set the decay time.
 
     Each output sample is dryLevel x input + wetLevel x network output, in place.
-    Built in prepareToPlay (the only place it allocates, about 48.7 MB at 48 kHz).
-    Afterwards the audio thread calls setDecayMs, sets the level targets and calls
-    process(), in that order, once per block.
+    Built in prepareToPlay (the only place it allocates). Afterwards the audio thread
+    calls setDecayMs, sets the level targets and calls process(), in that order, once
+    per block.
+
+    The lines read at most a little more than their delay back, so each keeps only a ring
+    of the next power of two above its delay (about 0.5 MB for all sixteen at 48 kHz).
+    process() runs the network in chunks shorter than the shortest read distance: within a
+    chunk every read touches only samples written before it, so all of a chunk's reads come
+    first, then the matrix, the writes and the outputs, each as a loop over the chunk. The
+    sixteen lines share one oscillator (same rate, phase, depth and shape); a state where
+    they do not (never reached through the processor) runs sample by sample instead.
 */
 class BrumeVerb
 {
@@ -54,6 +62,19 @@ public:
     OnePoleSmoother wetLevel; ///< level of the network output, 250 ms
     OnePoleSmoother dryLevel; ///< level of the incoming signal, 250 ms
 
+    /** The longest chunk process() runs at once. */
+    static constexpr int maxChunk = 128;
+
 private:
+    bool linesShareTheirOscillator() const noexcept;
+    bool runChunk (int n, float* left, float* right) noexcept;
+    void runSampleBySample (int n, float* left, float* right) noexcept;
+
+    float decayMsSet; ///< the decay the feedback gains were last computed for
+
+    // Work areas of one chunk.
+    std::array<std::array<float, maxChunk>, numLines> lineValues; ///< reads x gains, then matrix outputs, then written samples
+    std::array<float, maxChunk> modulation;                       ///< depth x oscillator value per sample
+    std::array<float, maxChunk> inputLeft, inputRight, inputMid, outLeft, outRight, levelDry, levelWet;
     JUCE_DECLARE_NON_COPYABLE (BrumeVerb)
 };
