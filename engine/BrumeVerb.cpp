@@ -1,5 +1,6 @@
 #include "engine/BrumeVerb.h"
 
+#include "engine/FloatBits.h"
 #include "engine/TimeConstants.h"
 
 #include <algorithm>
@@ -103,25 +104,23 @@ std::array<float, 16> hadamard16 (const std::array<float, 16>& d) noexcept
 
 namespace
 {
+/** Per-sample work areas of one line's reads in a chunk. */
+struct ReadScratch
+{
+    std::array<float, BrumeVerb::maxChunk> distance, fraction;
+    std::array<int32_t, BrumeVerb::maxChunk> slot0, slot1;
+};
+
 /** Output weights of lines 3 to 15, which reach both sides alike (lines 0 and 2 have 0.35, line 1 only the right side). */
 constexpr float sharedWeights[] = { 0.35f, 0.25f, 0.15f, 0.0625f, 0.0625f, 0.25f, 0.25f, 0.35f, 0.35f, 0.25f, 0.15f, 0.0625f, 0.0625f };
-
-uint32_t bitsOf (float x) noexcept
-{
-    uint32_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    return bits;
-}
 
 /**
     values[t] = the line's interpolated value at distance D behind w0 + t, times gain, where D is
     the line's readOffset for t = 0 and d - d x mod[t - 1] after it (d: the line's delay). The
-    reads all land on samples written before w0. Without wrapsBack every position lies in the
-    current pass of the logical buffer; with it, positions behind logical 0 wrap to the end of
+    reads all land on samples written before w0; positions behind logical 0 wrap to the end of
     the previous pass as in ModulatedDelay::readAt.
 */
-template <bool wrapsBack>
-void readChunk (const ModulatedDelay& line, int32_t w0, int n, const float* mod, float gain, float* values) noexcept
+void readChunk (const ModulatedDelay& line, int32_t w0, int n, const float* mod, float gain, float* values, ReadScratch& scratch) noexcept
 {
     const float* data = line.buffer.data();
     const int32_t length = line.bufferLength;
@@ -131,40 +130,118 @@ void readChunk (const ModulatedDelay& line, int32_t w0, int n, const float* mod,
     const int32_t previousPass = line.ringMask != 0 ? length : 0;
     const float d = line.delay.current;
 
-    auto read = [=] (int32_t w, float distance) noexcept
+    // The distances: what the previous sample left.
+    float* distance = scratch.distance.data();
+    distance[0] = line.readOffset;
+    for (int t = 1; t < n; ++t)
+        distance[t] = d - d * mod[t - 1];
+
+    // Positions, fractions and slots, as a loop the compiler can run several samples wide.
+    float* fraction = scratch.fraction.data();
+    int32_t* slot0 = scratch.slot0.data();
+    int32_t* slot1 = scratch.slot1.data();
+    for (int t = 0; t < n; ++t)
     {
-        float r = static_cast<float> (w) - distance;
-        if (wrapsBack)
-        {
-            if (r < 0.0f)
-                r += lengthF;
-            if (r >= lengthF)
-                r -= lengthF;
-        }
+        const int32_t w = w0 + t;
+        float r = static_cast<float> (w) - distance[t];
+        r = selectFloat (r < 0.0f, r + lengthF, r);
+        r = selectFloat (r >= lengthF, r - lengthF, r);
 
         // r lies in [0, length): floor is truncation, and the second slot comes from r + 1 in float.
         const auto i0 = static_cast<int32_t> (r);
-        const float frac = r - static_cast<float> (i0);
         auto i1 = static_cast<int32_t> (r + 1.0f);
-        int32_t slot0 = i0 + offset, slot1 = i1 + offset;
-        if (wrapsBack)
-        {
-            if (i1 >= length)
-            {
-                i1 -= length;
-                slot1 -= length;
-            }
-            slot0 -= i0 > w ? previousPass : 0;
-            slot1 -= i1 > w ? previousPass : 0;
-        }
+        fraction[t] = r - static_cast<float> (i0);
+        const int32_t i1Wraps = i1 >= length ? length : 0;
+        i1 -= i1Wraps;
+        const int32_t s0 = i0 + offset - (i0 > w ? previousPass : 0);
+        const int32_t s1 = i1 + offset - (i1 > w ? previousPass : 0);
+        slot0[t] = s0 & mask;
+        slot1[t] = s1 & mask;
+    }
 
-        const float y0 = data[slot0 & mask];
-        return (data[slot1 & mask] - y0) * frac + y0;
-    };
+    for (int t = 0; t < n; ++t)
+    {
+        const float y0 = data[slot0[t]];
+        values[t] = ((data[slot1[t]] - y0) * fraction[t] + y0) * gain;
+    }
+}
 
-    values[0] = read (w0, line.readOffset) * gain;
+/**
+    readChunk for a chunk whose reads all lie in the current pass (the usual case). Over a chunk
+    the read position moves by one sample per sample give or take a fraction (the modulation is
+    slow), so the first slot read is w0 + t plus one of two neighbouring offsets, and the second
+    slot follows it. Then the values come from three contiguous runs of the ring instead of one
+    load per slot; where that does not hold, or the runs would cross the ring's end, slot by slot.
+*/
+void readChunkInPass (const ModulatedDelay& line, int32_t w0, int n, const float* mod, float gain, float* values, ReadScratch& scratch) noexcept
+{
+    const float* data = line.buffer.data();
+    const int32_t length = line.bufferLength;
+    const int32_t mask = line.ringMask != 0 ? line.ringMask : std::numeric_limits<int32_t>::max();
+    const int32_t ringSize = line.ringMask != 0 ? line.ringMask + 1 : length;
+    const int32_t offset = line.ringOffset;
+    const float d = line.delay.current;
+
+    float* distance = scratch.distance.data();
+    distance[0] = line.readOffset;
     for (int t = 1; t < n; ++t)
-        values[t] = read (w0 + t, d - d * mod[t - 1]) * gain;
+        distance[t] = d - d * mod[t - 1];
+
+    float* fraction = scratch.fraction.data();
+    int32_t* lead = scratch.slot0.data(); // first slot read, less t
+    int32_t* step = scratch.slot1.data(); // second slot read, less the first
+    int32_t leadMin = std::numeric_limits<int32_t>::max(), leadMax = std::numeric_limits<int32_t>::min(), stepsOtherThanOne = 0;
+    for (int t = 0; t < n; ++t)
+    {
+        // r lies in [0, w0 + t]: floor is truncation, and the second slot comes from r + 1 in float.
+        const float r = static_cast<float> (w0 + t) - distance[t];
+        const auto i0 = static_cast<int32_t> (r);
+        const auto i1 = static_cast<int32_t> (r + 1.0f);
+        fraction[t] = r - static_cast<float> (i0);
+        lead[t] = i0 - t;
+        step[t] = i1 - i0;
+        leadMin = std::min (leadMin, lead[t]);
+        leadMax = std::max (leadMax, lead[t]);
+        stepsOtherThanOne |= step[t] ^ 1;
+    }
+
+    const int32_t base = (leadMin + offset) & mask;
+    if (leadMax - leadMin <= 1 && stepsOtherThanOne == 0 && base + n + 2 <= ringSize)
+    {
+        const float* run = data + base;
+        for (int t = 0; t < n; ++t)
+        {
+            const bool later = lead[t] != leadMin;
+            const float y0 = selectFloat (later, run[t + 1], run[t]);
+            const float y1 = selectFloat (later, run[t + 2], run[t + 1]);
+            values[t] = ((y1 - y0) * fraction[t] + y0) * gain;
+        }
+    }
+    else
+    {
+        for (int t = 0; t < n; ++t)
+        {
+            const int32_t i0 = lead[t] + t;
+            const float y0 = data[(i0 + offset) & mask];
+            values[t] = ((data[(i0 + step[t] + offset) & mask] - y0) * fraction[t] + y0) * gain;
+        }
+    }
+}
+
+/** One stage of the 16-point Walsh-Hadamard butterfly: sums and differences of the entries `half` apart. */
+template <size_t half>
+void butterflyStage (float* v) noexcept
+{
+    for (size_t k = 0; k < 16; ++k)
+    {
+        if ((k & half) == 0)
+        {
+            const float x = v[k];
+            const float y = v[k + half];
+            v[k] = x + y;
+            v[k + half] = x - y;
+        }
+    }
 }
 
 /** Fills levels with the next n values of the smoother. */
@@ -323,6 +400,7 @@ bool BrumeVerb::runChunk (int n, float* left, float* right) noexcept
 
     // 1. Reads, times the feedback gains: the line's value at distance D behind w0 + t, where
     //    D is the distance the previous sample left (for t = 0, the line's readOffset).
+    ReadScratch scratch;
     for (size_t j = 0; j < static_cast<size_t> (numLines); ++j)
     {
         const auto& line = *lines[j];
@@ -332,82 +410,69 @@ bool BrumeVerb::runChunk (int n, float* left, float* right) noexcept
         const bool staysInPass = std::max (line.readOffset, d - d * lowest) <= static_cast<float> (w0);
 
         if (staysInPass)
-            readChunk<false> (line, w0, n, mod, gain, values);
+            readChunkInPass (line, w0, n, mod, gain, values, scratch);
         else
-            readChunk<true> (line, w0, n, mod, gain, values);
+            readChunk (line, w0, n, mod, gain, values, scratch);
     }
 
-    // 2. Outputs, from the values that enter the matrix: lines 2 to 15 reach both sides with
-    //    equal weight, line 0 only the left and line 1 only the right (not at all in mono).
+    // 2. One pass over the chunk: the outputs, from the values that enter the matrix (lines 2 to
+    //    15 reach both sides with equal weight, line 0 only the left and line 1 only the right,
+    //    not at all in mono); the matrix (the same butterfly as hadamard16); and the samples to
+    //    write: line 0 takes the left input, line 1 the right (the left again in mono), the rest
+    //    their mean.
     const float c1 = right != nullptr ? 0.35f : 0.0f;
-    for (int t = 0; t < n; ++t)
-    {
-        const float shared2 = 0.35f * lineValues[2][static_cast<size_t> (t)];
-        outLeft[static_cast<size_t> (t)] = 0.35f * lineValues[0][static_cast<size_t> (t)] + shared2;
-        outRight[static_cast<size_t> (t)] = c1 * lineValues[1][static_cast<size_t> (t)] + shared2;
-    }
-    for (size_t j = 3; j < static_cast<size_t> (numLines); ++j)
-    {
-        const float weight = sharedWeights[j - 3];
-        const float* values = lineValues[j].data();
-        for (int t = 0; t < n; ++t)
-        {
-            const float term = weight * values[t];
-            outLeft[static_cast<size_t> (t)] += term;
-            outRight[static_cast<size_t> (t)] += term;
-        }
-    }
-
-    // 3. The matrix, in place: the same butterfly as hadamard16, on every sample of the chunk.
-    for (size_t half = 1; half < static_cast<size_t> (numLines); half *= 2)
-        for (size_t start = 0; start < static_cast<size_t> (numLines); start += 2 * half)
-            for (size_t i = start; i < start + half; ++i)
-            {
-                float* a = lineValues[i].data();
-                float* b = lineValues[i + half].data();
-                for (int t = 0; t < n; ++t)
-                {
-                    const float x = a[t];
-                    const float y = b[t];
-                    a[t] = x + y;
-                    b[t] = x - y;
-                }
-            }
-
-    // 4. Inputs: line 0 takes the left, line 1 the right (the left again in mono), the rest their mean.
+    const float* inRight = right != nullptr ? right : left;
+    uint32_t minusZeros = 0;
     for (int t = 0; t < n; ++t)
     {
         const auto i = static_cast<size_t> (t);
-        inputLeft[i] = left[t];
-        inputRight[i] = right != nullptr ? right[t] : left[t];
-        inputMid[i] = (inputLeft[i] + inputRight[i]) * 0.5f;
+        float v[numLines];
+        for (size_t j = 0; j < static_cast<size_t> (numLines); ++j)
+            v[j] = lineValues[j][i];
+
+        const float shared2 = 0.35f * v[2];
+        float outL = 0.35f * v[0] + shared2;
+        float outR = c1 * v[1] + shared2;
+        for (size_t j = 3; j < static_cast<size_t> (numLines); ++j)
+        {
+            const float term = sharedWeights[j - 3] * v[j];
+            outL += term;
+            outR += term;
+        }
+        outLeft[i] = outL;
+        outRight[i] = outR;
+
+        butterflyStage<1> (v);
+        butterflyStage<2> (v);
+        butterflyStage<4> (v);
+        butterflyStage<8> (v);
+
+        const float inL = left[t];
+        const float inR = inRight[t];
+        const float mid = (inL + inR) * 0.5f;
+        inputLeft[i] = inL;
+        inputRight[i] = inR;
+        v[0] = v[0] * 0.25f + inL;
+        v[1] = v[1] * 0.25f + inR;
+        for (size_t j = 2; j < static_cast<size_t> (numLines); ++j)
+            v[j] = mid + v[j] * 0.25f;
+
+        for (size_t j = 0; j < static_cast<size_t> (numLines); ++j)
+        {
+            lineValues[j][i] = v[j];
+            minusZeros |= bitsOf (v[j]) == 0x80000000u ? 1u : 0u;
+        }
     }
 
-    // 5. The samples written, each line's ring filled for the chunk, and the line's state moved on.
+    // 3. Each line's ring filled for the chunk, and the line's state moved on.
     for (size_t j = 0; j < static_cast<size_t> (numLines); ++j)
     {
         auto& line = *lines[j];
         float* x = lineValues[j].data();
-        const float* in = j == 0 ? inputLeft.data() : j == 1 ? inputRight.data()
-                                                             : inputMid.data();
-
         bool minusZero = false;
-        if (j < 2)
-        {
+        if (minusZeros != 0)
             for (int t = 0; t < n; ++t)
-            {
-                x[t] = x[t] * 0.25f + in[t];
                 minusZero = minusZero || bitsOf (x[t]) == 0x80000000u;
-            }
-        }
-        else
-        {
-            for (int t = 0; t < n; ++t)
-            {
-                x[t] = in[t] + x[t] * 0.25f;
-                minusZero = minusZero || bitsOf (x[t]) == 0x80000000u;
-            }
-        }
 
         const float d = line.delay.current;
         if (minusZero)
@@ -440,7 +505,7 @@ bool BrumeVerb::runChunk (int n, float* left, float* right) noexcept
             line.copyOscillatorFrom (first, false);
     }
 
-    // 6. Levels and the mix, in place.
+    // 4. Levels and the mix, in place.
     renderLevels (dryLevel, levelDry.data(), n);
     renderLevels (wetLevel, levelWet.data(), n);
     for (int t = 0; t < n; ++t)

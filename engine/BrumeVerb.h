@@ -75,6 +75,6 @@ private:
     // Work areas of one chunk.
     std::array<std::array<float, maxChunk>, numLines> lineValues; ///< reads x gains, then matrix outputs, then written samples
     std::array<float, maxChunk> modulation;                       ///< depth x oscillator value per sample
-    std::array<float, maxChunk> inputLeft, inputRight, inputMid, outLeft, outRight, levelDry, levelWet;
+    std::array<float, maxChunk> inputLeft, inputRight, outLeft, outRight, levelDry, levelWet;
     JUCE_DECLARE_NON_COPYABLE (BrumeVerb)
 };

@@ -1,8 +1,10 @@
 #include "engine/ModulatedDelay.h"
 
+#include "engine/FloatBits.h"
 #include "engine/TimeConstants.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -13,20 +15,6 @@ float identityShaper (float x) noexcept
 
 namespace
 {
-uint32_t bitsOf (float x) noexcept
-{
-    uint32_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    return bits;
-}
-
-uint64_t bitsOf (double x) noexcept
-{
-    uint64_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    return bits;
-}
-
 bool sameState (const OnePoleSmoother& a, const OnePoleSmoother& b) noexcept
 {
     return bitsOf (a.current) == bitsOf (b.current) && bitsOf (a.coef) == bitsOf (b.coef)
@@ -386,17 +374,116 @@ void ModulatedDelay::writeAndRead (const float* input, const float* offsets, flo
     float* data = buffer.data();
     float last = lastOutput;
 
-    for (int i = 0; i < n; ++i)
+    if (ringMask != 0)
     {
-        const float x = input[i];
-        // Adding a zero changes only a written -0 (a NaN is stored as it came; the sum would
-        // differ only for a signalling NaN, which no arithmetic produces).
-        data[slotOf (writePos, writePos)] = x != 0.0f ? x : feedbackZero (last) + x;
-        const float y = readAt (writePos, offsets[i]);
-        advanceWritePosition();
-        output[i] = y;
-        last = y;
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = input[i];
+            // Adding a zero changes only a written -0 (a NaN is stored as it came; the sum would
+            // differ only for a signalling NaN, which no arithmetic produces).
+            data[slotOf (writePos, writePos)] = x != 0.0f ? x : feedbackZero (last) + x;
+            const float y = readAt (writePos, offsets[i]);
+            advanceWritePosition();
+            output[i] = y;
+            last = y;
+        }
+        lastOutput = last;
+        return;
     }
 
-    lastOutput = last;
+    // The whole logical buffer in memory: slots are logical positions.
+    for (int done = 0; done < n;)
+    {
+        const int piece = std::min (n - done, maxPiece);
+        if (! writeAndReadPiece (input + done, offsets + done, output + done, piece))
+        {
+            // A written -0 (its sign depends on the previous output) or a distance outside
+            // [0, length - piece - 2]: sample by sample.
+            const int32_t length = bufferLength;
+            for (int i = done; i < done + piece; ++i)
+            {
+                const float x = input[i];
+                data[writePos] = x != 0.0f ? x : feedbackZero (lastOutput) + x;
+                output[i] = lastOutput = readAt (writePos, offsets[i]);
+                writePos = writePos + 1 < length ? writePos + 1 : 0;
+            }
+        }
+        done += piece;
+    }
+}
+
+bool ModulatedDelay::writeAndReadPiece (const float* input, const float* offsets, float* output, int n) noexcept
+{
+    // Writes first, then every read; the samples the writes replace are kept aside for the
+    // one read that can land on a slot written later in the piece (the slot after the write
+    // position, at a distance of 0).
+    float* data = buffer.data();
+    const int32_t length = bufferLength;
+    const auto lengthF = static_cast<float> (length);
+    const auto reachLimit = static_cast<float> (length - n - 2);
+    const int32_t w0 = writePos;
+
+    uint32_t minusZeros = 0;
+    for (int i = 0; i < n; ++i)
+        minusZeros |= bitsOf (input[i]) == 0x80000000u ? 1u : 0u;
+    uint32_t outside = 0;
+    for (int i = 0; i < n; ++i)
+        outside |= (offsets[i] >= 0.0f) & (offsets[i] <= reachLimit) ? 0u : 1u;
+    if ((minusZeros | outside) != 0)
+        return false;
+
+    std::array<float, maxPiece> replaced, fraction;
+    std::array<int32_t, maxPiece> slot0, slot1;
+    const int firstPart = std::min (n, length - w0);
+    std::copy (data + w0, data + w0 + firstPart, replaced.data());
+    std::copy (data, data + (n - firstPart), replaced.data() + firstPart);
+    std::copy (input, input + firstPart, data + w0);
+    std::copy (input + firstPart, input + n, data);
+
+    uint32_t readsAhead = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        int32_t w = w0 + i;
+        w = w >= length ? w - length : w;
+
+        // As readAt: the distance lies in [0, length), so one wrap each way is all it takes.
+        float r = static_cast<float> (w) - offsets[i];
+        r = selectFloat (r < 0.0f, r + lengthF, r);
+        r = selectFloat (r >= lengthF, r - lengthF, r);
+        const auto i0 = static_cast<int32_t> (r);
+        auto i1 = static_cast<int32_t> (r + 1.0f);
+        i1 = i1 >= length ? i1 - length : i1;
+        fraction[static_cast<size_t> (i)] = r - static_cast<float> (i0);
+        slot0[static_cast<size_t> (i)] = i0;
+        slot1[static_cast<size_t> (i)] = i1;
+
+        const int32_t next = w + 1 < length ? w + 1 : 0;
+        readsAhead |= (i1 == next) & (i + 1 < n) ? 1u : 0u;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto k = static_cast<size_t> (i);
+        const float y0 = data[slot0[k]];
+        output[i] = (data[slot1[k]] - y0) * fraction[k] + y0;
+    }
+
+    if (readsAhead != 0)
+    {
+        for (int i = 0; i + 1 < n; ++i)
+        {
+            const auto k = static_cast<size_t> (i);
+            int32_t next = w0 + i + 1;
+            next = next >= length ? next - length : next;
+            if (slot1[k] == next)
+            {
+                const float y0 = data[slot0[k]];
+                output[i] = (replaced[k + 1] - y0) * fraction[k] + y0;
+            }
+        }
+    }
+
+    lastOutput = output[n - 1];
+    writePos = w0 + n >= length ? w0 + n - length : w0 + n;
+    return true;
 }

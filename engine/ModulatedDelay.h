@@ -148,6 +148,11 @@ public:
     int32_t ringOffset = 0; ///< ring lines: the slot of logical position 0 in the current pass
 
 private:
+    static constexpr int maxPiece = 128;
+
+    /** writeAndRead on a line that holds its whole logical buffer, for n <= maxPiece samples; false (and nothing done) where it cannot. */
+    bool writeAndReadPiece (const float* input, const float* offsets, float* output, int n) noexcept;
+
     /** The oscillator's value at the current phase for offset o and shape position s (one or two curves). */
     float oscillatorValue (float o, float s) const noexcept;
 

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+/** The bit pattern of a float. */
+inline uint32_t bitsOf (float x) noexcept
+{
+    uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits;
+}
+
+/** The bit pattern of a double. */
+inline uint64_t bitsOf (double x) noexcept
+{
+    uint64_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits;
+}
+
+/** The float with the given bit pattern. */
+inline float floatWithBits (uint32_t bits) noexcept
+{
+    float x;
+    std::memcpy (&x, &bits, sizeof x);
+    return x;
+}
+
+/**
+    condition ? a : b for two values already computed, by their bits. Unlike a conditional
+    add, it leaves the compiler no floating-point operation to make conditional, so loops
+    over samples that use it stay vectorisable without any change to the values.
+*/
+inline float selectFloat (bool condition, float a, float b) noexcept
+{
+    const uint32_t mask = 0u - static_cast<uint32_t> (condition);
+    return floatWithBits ((bitsOf (a) & mask) | (bitsOf (b) & ~mask));
+}
