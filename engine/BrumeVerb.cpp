@@ -182,36 +182,42 @@ void readChunkInPass (const ModulatedDelay& line, int32_t w0, int n, const float
     const int32_t offset = line.ringOffset;
     const float d = line.delay.current;
 
-    float* distance = scratch.distance.data();
-    distance[0] = line.readOffset;
-    for (int t = 1; t < n; ++t)
-        distance[t] = d - d * mod[t - 1];
-
+    // Position r = (w0 + t) - D in [0, w0 + t]: floor is truncation, and the second slot comes
+    // from r + 1 in float. lead[t] is the first slot less t, relative to that of sample 0.
     float* fraction = scratch.fraction.data();
-    int32_t* lead = scratch.slot0.data(); // first slot read, less t
-    int32_t* step = scratch.slot1.data(); // second slot read, less the first
-    int32_t leadMin = std::numeric_limits<int32_t>::max(), leadMax = std::numeric_limits<int32_t>::min(), stepsOtherThanOne = 0;
-    for (int t = 0; t < n; ++t)
+    int32_t* lead = scratch.slot0.data();
+    int32_t* step = scratch.slot1.data();
+
+    const float r0 = static_cast<float> (w0) - line.readOffset;
+    const auto first0 = static_cast<int32_t> (r0);
+    fraction[0] = r0 - static_cast<float> (first0);
+    lead[0] = 0;
+    step[0] = static_cast<int32_t> (r0 + 1.0f) - first0;
+
+    uint32_t notUpOrLevel = 0, notDownOrLevel = 0, stepsOtherThanOne = static_cast<uint32_t> (step[0] ^ 1);
+    for (int t = 1; t < n; ++t)
     {
-        // r lies in [0, w0 + t]: floor is truncation, and the second slot comes from r + 1 in float.
-        const float r = static_cast<float> (w0 + t) - distance[t];
+        const float r = static_cast<float> (w0 + t) - (d - d * mod[t - 1]);
         const auto i0 = static_cast<int32_t> (r);
         const auto i1 = static_cast<int32_t> (r + 1.0f);
         fraction[t] = r - static_cast<float> (i0);
-        lead[t] = i0 - t;
+        const int32_t relative = i0 - t - first0;
+        lead[t] = relative;
         step[t] = i1 - i0;
-        leadMin = std::min (leadMin, lead[t]);
-        leadMax = std::max (leadMax, lead[t]);
-        stepsOtherThanOne |= step[t] ^ 1;
+        notUpOrLevel |= static_cast<uint32_t> (relative) & ~1u;       // 0 for relative 0 or 1
+        notDownOrLevel |= static_cast<uint32_t> (relative + 1) & ~1u; // 0 for relative -1 or 0
+        stepsOtherThanOne |= static_cast<uint32_t> (i1 - i0) ^ 1u;
     }
 
-    const int32_t base = (leadMin + offset) & mask;
-    if (leadMax - leadMin <= 1 && stepsOtherThanOne == 0 && base + n + 2 <= ringSize)
+    const int32_t lowest = notUpOrLevel == 0 ? 0 : -1;
+    const int32_t start = first0 + lowest + offset;
+    const int32_t base = start & mask;
+    if ((notUpOrLevel == 0 || notDownOrLevel == 0) && stepsOtherThanOne == 0 && start >= 0 && base + n + 2 <= ringSize)
     {
         const float* run = data + base;
         for (int t = 0; t < n; ++t)
         {
-            const bool later = lead[t] != leadMin;
+            const bool later = lead[t] != lowest;
             const float y0 = selectFloat (later, run[t + 1], run[t]);
             const float y1 = selectFloat (later, run[t + 2], run[t + 1]);
             values[t] = ((y1 - y0) * fraction[t] + y0) * gain;
@@ -221,7 +227,7 @@ void readChunkInPass (const ModulatedDelay& line, int32_t w0, int n, const float
     {
         for (int t = 0; t < n; ++t)
         {
-            const int32_t i0 = lead[t] + t;
+            const int32_t i0 = first0 + lead[t] + t;
             const float y0 = data[(i0 + offset) & mask];
             values[t] = ((data[(i0 + step[t] + offset) & mask] - y0) * fraction[t] + y0) * gain;
         }
@@ -367,15 +373,16 @@ bool BrumeVerb::runChunk (int n, float* left, float* right) noexcept
     first.renderOscillator (mod, n);
 
     const float p = first.depth.current;
-    float lowest = std::numeric_limits<float>::infinity(), highest = -lowest;
-    bool ordered = true;
+    for (int t = 0; t < n; ++t)
+        mod[t] = p * mod[t];
+    float lowest = mod[0], highest = mod[0], finite = 0.0f;
     for (int t = 0; t < n; ++t)
     {
-        mod[t] = p * mod[t];
-        ordered = ordered && mod[t] == mod[t];
         lowest = std::min (lowest, mod[t]);
         highest = std::max (highest, mod[t]);
+        finite += mod[t] * 0.0f; // NaN once any value is NaN or infinite
     }
+    const bool ordered = finite == 0.0f;
 
     // Read distances d - d x mod stay between those of the extremes (rounding is monotonic).
     // Every read of the chunk must land on samples written before it, within the line's ring.
