@@ -13,6 +13,11 @@ option(WITH_ASAN "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OF
 option(WITH_TSAN "Build with ThreadSanitizer" OFF)
 option(LARKSPIRE_BUILD_FUZZERS "Build the libFuzzer targets in tests/fuzz (clang only; see scripts/fuzz.sh)" OFF)
 
+# The two runtimes cannot share one process; use a build folder for each.
+if(WITH_ASAN AND WITH_TSAN)
+    message(FATAL_ERROR "WITH_ASAN and WITH_TSAN cannot be combined: configure a separate build folder for each")
+endif()
+
 if(WITH_ASAN)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
@@ -28,10 +33,22 @@ if(WITH_TSAN)
     add_link_options(-fsanitize=thread)
 endif()
 
-# Our own source files compile with warnings as errors; JUCE's module sources,
-# which are compiled into the same targets, keep their warnings as warnings.
+# Our own source files compile with every warning as an error.
 function(larkspire_own_sources target)
     target_sources(${target} PRIVATE ${ARGN})
     set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target}
         PROPERTIES COMPILE_OPTIONS "-Werror")
+endfunction()
+
+# JUCE's module sources (and through them the fst headers of the VST2 client) are
+# compiled inside our targets, where they would print hundreds of warnings that are
+# not ours to fix. This turns warnings off for those files only, in the given
+# targets; our own files keep theirs. Call it for every target that compiles JUCE
+# module sources: the shared code, the plug-in formats, the host support library
+# and the tools.
+function(larkspire_quiet_juce_sources)
+    file(GLOB juce_module_sources
+        "${JUCE_MODULES_DIR}/*/*.c" "${JUCE_MODULES_DIR}/*/*.cpp" "${JUCE_MODULES_DIR}/*/*.mm")
+    set_property(SOURCE ${juce_module_sources} TARGET_DIRECTORY ${ARGN}
+        APPEND PROPERTY COMPILE_OPTIONS -w)
 endfunction()

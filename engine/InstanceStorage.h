@@ -7,6 +7,8 @@
 /**
     The record of a layout file dropped on the editor: which file it is and the
     last write time seen. Message thread only.
+
+    The editor's record, declared here because the processor owns the InstanceStorage that keeps it.
 */
 struct WatchedLayoutFile
 {

@@ -1,7 +1,5 @@
 #include "engine/PluginProcessor.h"
 
-#include "ui/PluginEditor.h"
-
 #include <string>
 
 const std::array<const char*, 4> lfoShapeNames { "SINE", "RAMP DOWN", "SQUARE", "RAMP UP" };
@@ -70,16 +68,22 @@ const juce::String CVIAudioProcessor::getName() const { return "Larkspire"; }
 
 void CVIAudioProcessor::releaseResources() {}
 
-double CVIAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+double CVIAudioProcessor::getTailLengthSeconds() const
+{
+    // How long the output can go on sounding after the input stops, so that hosts
+    // which suspend plug-ins on silent input, or end a render at the last region, keep
+    // the reverb tail: a sample waits up to 133.2 ms in a chorus line (twice the
+    // 66.6 ms base delay), up to 269 ms in the reverb's longest line, and the network
+    // then takes up to 2123 ms (Mind at 100 %) to fall by 60 dB.
+    constexpr double longestChorusDelay = 2.0 * 0.0666;
+    constexpr double longestReverbLine = 0.269;
+    constexpr double longestDecay = 2.123;
+    return longestChorusDelay + longestReverbLine + longestDecay;
+}
 bool CVIAudioProcessor::acceptsMidi() const { return true; }
 bool CVIAudioProcessor::producesMidi() const { return false; }
 
 bool CVIAudioProcessor::hasEditor() const { return true; }
-
-juce::AudioProcessorEditor* CVIAudioProcessor::createEditor()
-{
-    return new CVIAudioProcessorEditor (*this);
-}
 
 int CVIAudioProcessor::getNumPrograms() { return 1; }
 int CVIAudioProcessor::getCurrentProgram() { return 0; }
@@ -95,9 +99,4 @@ bool CVIAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) cons
 
     const auto input = layouts.inputBuses.isEmpty() ? juce::AudioChannelSet() : layouts.inputBuses.getReference (0);
     return input == output;
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new CVIAudioProcessor();
 }

@@ -47,6 +47,12 @@ enum OverlayRow
     shapeRow = 2,
     rateRow = 3
 };
+
+// The knobs' value suffixes, as the readout shows them after the value.
+juce::String decibelsSuffix() { return "dB"; }
+juce::String percentSuffix() { return "%"; }
+juce::String degreesSuffix() { return juce::String::charToString (static_cast<juce::juce_wchar> (0x00b0)); }
+juce::String hertzSuffix() { return "hz"; }
 } // namespace
 
 //==============================================================================
@@ -81,79 +87,109 @@ CVIAudioProcessorEditor::CVIAudioProcessorEditor (CVIAudioProcessor& p)
 
     layout.changed.connect (&CVIAudioProcessorEditor::onLayoutChanged, this);
 
+    // Children are added back to front; the layout places them all once the size is set.
+    addBackground();
+
+    readouts.reserve (15);
+    addMixKnobs();
+    for (int voice = 1; voice <= 3; ++voice)
+    {
+        addVoiceKnobs (voice);
+        addVoiceOverlays (voice);
+    }
+
+    addDryOverlayAndCrossOuts();
+    addVoiceButtons();
+    addReadout();
+
+    // The editor also hears the presses of every nested child, so a right click opens
+    // the menu wherever it lands.
+    addMouseListener (this, true);
+
+    // Going from zero to the layout's size calls resized, which places every child.
+    setSize (layout.width, layout.height);
+
+    startTimerHz (editorTickHz);
+}
+
+void CVIAudioProcessorEditor::addBackground()
+{
     background = std::make_unique<juce::ImageComponent>();
     background->setImage (juce::ImageCache::getFromMemory (BinaryData::background_png, BinaryData::background_pngSize));
     background->setComponentID ("Background");
     addAndMakeVisible (*background, 0);
+}
 
-    readouts.reserve (15);
+std::shared_ptr<TextureKnob> CVIAudioProcessorEditor::makeKnob (juce::AudioParameterFloat* parameter, float doubleClickValue, float interval)
+{
+    auto knob = std::make_shared<TextureKnob> (parameter, doubleClickValue, interval);
+    knob->setLookAndFeel (&lookAndFeel);
+    return knob;
+}
 
-    auto makeKnob = [this] (juce::AudioParameterFloat* parameter, float doubleClickValue, float interval)
-    {
-        auto knob = std::make_shared<TextureKnob> (parameter, doubleClickValue, interval);
-        knob->setLookAndFeel (&lookAndFeel);
-        return knob;
-    };
-
-    const auto decibels = juce::String ("dB");
-    const auto percent = juce::String ("%");
-    const auto degrees = juce::String::charToString (static_cast<juce::juce_wchar> (0x00b0));
-    const auto hertz = juce::String ("hz");
-
+void CVIAudioProcessorEditor::addMixKnobs()
+{
     dryKnob = makeKnob (ownerProcessor.dryParam, -5.0f, 0.01f);
     addKnob (dryKnob, "Dry Knob", "Dry", false, 0);
-    dryKnob->setTextValueSuffix (decibels);
+    dryKnob->setTextValueSuffix (decibelsSuffix());
     dryKnob->textTransform = floorAsMinusInf;
 
     wetKnob = makeKnob (ownerProcessor.wetParam, -1.0f, 0.01f);
     addKnob (wetKnob, "Wet Knob", "Wet", false, 0);
-    wetKnob->setTextValueSuffix (decibels);
+    wetKnob->setTextValueSuffix (decibelsSuffix());
     wetKnob->textTransform = floorAsMinusInf;
 
     mindKnob = makeKnob (ownerProcessor.mindParam, 0.0f, 0.01f);
     addKnob (mindKnob, "Mind Knob", "Mind", false, 0);
-    mindKnob->setTextValueSuffix (percent);
+    mindKnob->setTextValueSuffix (percentSuffix());
+}
 
-    for (int voice = 1; voice <= 3; ++voice)
+void CVIAudioProcessorEditor::addVoiceKnobs (int voice)
+{
+    const auto i = static_cast<size_t> (voice - 1);
+    const auto index = static_cast<float> (voice - 1);
+    const auto name = "Voice " + std::to_string (voice);
+
+    depthKnobs[i] = makeKnob (ownerProcessor.depthParams[i], 15.0f, 0.01f);
+    depthKnobs[i]->setTextValueSuffix (percentSuffix());
+    addKnob (depthKnobs[i], name + " Depth Knob", name + " Depth", false, 0);
+
+    phaseKnobs[i] = makeKnob (ownerProcessor.phaseParams[i], 90.0f * index, 0.1f);
+    phaseKnobs[i]->setTextValueSuffix (degreesSuffix());
+    addKnob (phaseKnobs[i], name + " Phase Knob", name + " Phase", false, 0);
+
+    rateKnobs[i] = makeKnob (ownerProcessor.rateParams[i], 0.4f + 0.1f * index, 0.01f);
+    rateKnobs[i]->setTextValueSuffix (hertzSuffix());
+    addKnob (rateKnobs[i], name + " Rate Knob", name + " Rate", false, 0);
+
+    shapeKnobs[i] = makeKnob (ownerProcessor.shapeParams[i], 0.0f, 0.01f);
+    addKnob (shapeKnobs[i], name + " Shape Knob", name + " Shape", true, voice - 1);
+}
+
+void CVIAudioProcessorEditor::addVoiceOverlays (int voice)
+{
+    const auto i = static_cast<size_t> (voice - 1);
+    const auto overlayBase = "overlay " + std::to_string (voice);
+    const std::array<std::pair<OverlayRow, const char*>, 4> overlays { { { depthRow, " depth" },
+                                                                         { phaseRow, " phase" },
+                                                                         { shapeRow, " shape" },
+                                                                         { rateRow, " rate" } } };
+    for (const auto& [row, kind] : overlays)
     {
-        const auto i = static_cast<size_t> (voice - 1);
-        const auto index = static_cast<float> (voice - 1);
-        const auto name = "Voice " + std::to_string (voice);
-
-        depthKnobs[i] = makeKnob (ownerProcessor.depthParams[i], 15.0f, 0.01f);
-        depthKnobs[i]->setTextValueSuffix (percent);
-        addKnob (depthKnobs[i], name + " Depth Knob", name + " Depth", false, 0);
-
-        phaseKnobs[i] = makeKnob (ownerProcessor.phaseParams[i], 90.0f * index, 0.1f);
-        phaseKnobs[i]->setTextValueSuffix (degrees);
-        addKnob (phaseKnobs[i], name + " Phase Knob", name + " Phase", false, 0);
-
-        rateKnobs[i] = makeKnob (ownerProcessor.rateParams[i], 0.4f + 0.1f * index, 0.01f);
-        rateKnobs[i]->setTextValueSuffix (hertz);
-        addKnob (rateKnobs[i], name + " Rate Knob", name + " Rate", false, 0);
-
-        shapeKnobs[i] = makeKnob (ownerProcessor.shapeParams[i], 0.0f, 0.01f);
-        addKnob (shapeKnobs[i], name + " Shape Knob", name + " Shape", true, voice - 1);
-
-        const auto overlayBase = "overlay " + std::to_string (voice);
-        const std::array<std::pair<OverlayRow, const char*>, 4> overlays { { { depthRow, " depth" },
-                                                                             { phaseRow, " phase" },
-                                                                             { shapeRow, " shape" },
-                                                                             { rateRow, " rate" } } };
-        for (const auto& [row, kind] : overlays)
-        {
-            const juce::String id (overlayBase + kind);
-            auto& overlay = voiceOverlays[static_cast<size_t> (row)][i];
-            overlay = std::make_unique<juce::ImageComponent> (id);
-            overlay->setComponentID (id);
-            addAndMakeVisible (*overlay);
-        }
-
-        // The overlays sit on top of the knobs and must let every click through to them.
-        for (auto& row : voiceOverlays)
-            row[i]->setInterceptsMouseClicks (false, false);
+        const juce::String id (overlayBase + kind);
+        auto& overlay = voiceOverlays[static_cast<size_t> (row)][i];
+        overlay = std::make_unique<juce::ImageComponent> (id);
+        overlay->setComponentID (id);
+        addAndMakeVisible (*overlay);
     }
 
+    // The overlays sit on top of the knobs and must let every click through to them.
+    for (auto& row : voiceOverlays)
+        row[i]->setInterceptsMouseClicks (false, false);
+}
+
+void CVIAudioProcessorEditor::addDryOverlayAndCrossOuts()
+{
     dryOverlay = std::make_unique<juce::ImageComponent> ("Dry Overlay");
     dryOverlay->setComponentID ("Dry Overlay");
     addAndMakeVisible (*dryOverlay);
@@ -171,7 +207,10 @@ CVIAudioProcessorEditor::CVIAudioProcessorEditor (CVIAudioProcessor& p)
     voice2OverlayX->setVisible (voiceCount == 2);
     voice1OverlayX->setInterceptsMouseClicks (false, false);
     voice2OverlayX->setInterceptsMouseClicks (false, false);
+}
 
+void CVIAudioProcessorEditor::addVoiceButtons()
+{
     for (int n = 1; n <= 3; ++n)
     {
         const auto number = std::to_string (n);
@@ -186,7 +225,10 @@ CVIAudioProcessorEditor::CVIAudioProcessorEditor (CVIAudioProcessor& p)
         button.setToggleState (currentVoiceCount() == n, juce::dontSendNotification);
         addAndMakeVisible (button);
     }
+}
 
+void CVIAudioProcessorEditor::addReadout()
+{
     waveShapeDraw = std::make_unique<WaveShapeDraw>();
     waveShapeDraw->shapePosition = 10.0f;
     waveShapeDraw->setComponentID ("WaveShapeDraw");
@@ -210,15 +252,6 @@ CVIAudioProcessorEditor::CVIAudioProcessorEditor (CVIAudioProcessor& p)
         (*label)->setComponentID (id);
         addAndMakeVisible (**label);
     }
-
-    // The editor also hears the presses of every nested child, so a right click opens
-    // the menu wherever it lands.
-    addMouseListener (this, true);
-
-    // Going from zero to the layout's size calls resized, which places every child.
-    setSize (layout.width, layout.height);
-
-    startTimerHz (editorTickHz);
 }
 
 // Members go in reverse declaration order: the readouts' knob shares, the pictures,

@@ -107,6 +107,17 @@ private:
     bool isFirstLaunch();
     int currentVoiceCount() const;
 
+    // The constructor's steps, in the order they add children (back to front).
+    void addBackground();
+    /** A TextureKnob for the parameter with this editor's look-and-feel, not yet added. */
+    std::shared_ptr<TextureKnob> makeKnob (juce::AudioParameterFloat* parameter, float doubleClickValue, float interval);
+    void addMixKnobs();
+    void addVoiceKnobs (int voice);
+    void addVoiceOverlays (int voice);
+    void addDryOverlayAndCrossOuts();
+    void addVoiceButtons();
+    void addReadout();
+
     /** The five steps of the tick for a given mouse position (editor coordinates) and button state. */
     void tick (juce::Point<int> mousePosition, bool anyMouseButtonDown);
     void updateCrossOuts();

@@ -262,6 +262,48 @@ TEST (BlockRoutine, BypassGlidesTheDryGainToOneInsteadOfJumping)
     }
 }
 
+TEST (BlockRoutine, TheReportedTailLengthCoversTheRingingAfterTheInputStops)
+{
+    // The longest ringing: Mind at 100 % (2123 ms decay), all three voices, wet path only.
+    constexpr double rate = 48000.0;
+    constexpr size_t block = 480; // 10 ms
+    Rig rig (rate, static_cast<int> (block));
+    *rig->dryParam = -18.0f;
+    *rig->wetParam = 0.0f;
+    *rig->mindParam = 100.0f;
+    *rig->voiceCountParam = 3;
+
+    auto blockRms = [] (const Channels& out)
+    {
+        double sum = 0.0;
+        for (const auto& ch : out)
+            for (auto x : ch)
+                sum += static_cast<double> (x) * x;
+        return std::sqrt (sum / static_cast<double> (out.size() * out[0].size()));
+    };
+
+    // One second of noise; the level of its last 100 ms is the reference.
+    double reference = 0.0;
+    for (int b = 0; b < 100; ++b)
+    {
+        const auto out = rig.process (rig.noise (block, static_cast<unsigned> (b)));
+        if (b >= 90)
+            reference += blockRms (out) / 10.0;
+    }
+    ASSERT_GT (reference, 0.01) << "the wet path is silent: the test shows nothing";
+
+    // Then silence, measured 10 ms at a time: the last window still above -60 dB ends the ringing.
+    const double sixtyDbDown = reference * 0.001;
+    double ringingEnds = 0.0;
+    for (int b = 0; b < 400; ++b) // 4 s
+        if (blockRms (rig.process (rig.constant (block, 0.0f))) > sixtyDbDown)
+            ringingEnds = (b + 1) * 0.01;
+
+    ASSERT_GT (ringingEnds, 1.0) << "the output should ring on for well over a second after the input stops";
+    ASSERT_LT (ringingEnds, 4.0) << "the output never fell by 60 dB";
+    EXPECT_GE (rig->getTailLengthSeconds(), ringingEnds) << "the reported tail ends while the output still rings above -60 dB";
+}
+
 TEST (BlockRoutine, AZeroSampleBlockServesAPendingReset)
 {
     Rig rig;

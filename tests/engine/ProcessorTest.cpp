@@ -189,7 +189,7 @@ TEST (Processor, GivesTheConstantAnswers)
 {
     auto p = makeProcessor();
     EXPECT_EQ (p->getName(), "Larkspire");
-    EXPECT_EQ (p->getTailLengthSeconds(), 0.0);
+    EXPECT_GT (p->getTailLengthSeconds(), 2.123) << "the tail must cover at least the longest reverb decay";
     EXPECT_TRUE (p->acceptsMidi());
     EXPECT_FALSE (p->producesMidi());
     EXPECT_FALSE (p->isMidiEffect());

@@ -120,6 +120,34 @@ TEST (HostPlaysAudioOnVst3, SwitchedOffInputBusStillGivesFiniteOutput)
 }
 
 //==============================================================================
+class HostSeesTheTail : public ::testing::TestWithParam<PluginFormatKind>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P (Modules, HostSeesTheTail, ::testing::Values (PluginFormatKind::vst3, PluginFormatKind::vst2), FormatName());
+
+// Hosts that suspend a plug-in once its input falls silent, or end an offline render at
+// the last region, keep processing for the tail the module reports. The reverb rings for
+// up to its longest decay (2.123 s) plus its longest delays: 2.5252 s in all. (The VST3
+// host reads it in whole samples; the VST2 host only asks when the module does not
+// claim to make no sound once its input stops.)
+TEST_P (HostSeesTheTail, TheModuleReportsTheReverbTail)
+{
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        PluginLoader loader;
+        auto plugin = loader.create (GetParam(), rate, 512);
+        ASSERT_NE (plugin, nullptr) << "the host could not create the plug-in";
+        plugin->prepareToPlay (rate, 512);
+
+        EXPECT_NEAR (plugin->getTailLengthSeconds(), 2.5252, 1.0 / rate)
+            << "the host sees a tail other than the longest decay plus the longest delays";
+        plugin->releaseResources();
+    }
+}
+
+//==============================================================================
 namespace
 {
 

@@ -51,7 +51,7 @@ TEST (HostSeesTheVst2Plugin, EffectCarriesItsIdFlagsAndDeclinesEveryMidiCapabili
     EXPECT_NE (flags & vst2::effFlagsHasEditor, 0) << "has an editor";
     EXPECT_NE (flags & vst2::effFlagsCanReplacing, 0) << "processes 32-bit in place";
     EXPECT_NE (flags & vst2::effFlagsProgramChunks, 0) << "saves its state as a chunk";
-    EXPECT_NE (flags & vst2::effFlagsNoSoundInStop, 0) << "no sound once the input stops (tail 0)";
+    EXPECT_EQ (flags & vst2::effFlagsNoSoundInStop, 0) << "the reverb sounds on after the input stops: the module must not claim silence";
     EXPECT_EQ (flags & vst2::effFlagsCanDoubleReplacing, 0) << "no 64-bit processing";
     EXPECT_EQ (flags & vst2::effFlagsIsSynth, 0) << "not an instrument";
 
