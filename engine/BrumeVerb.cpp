@@ -1,6 +1,7 @@
 #include "engine/BrumeVerb.h"
 
 #include "engine/FloatBits.h"
+#include "engine/PortableMath.h"
 #include "engine/TimeConstants.h"
 
 #include <algorithm>
@@ -305,7 +306,7 @@ void BrumeVerb::setDecayMs (float ms) noexcept
 
     // Each pass through line i costs -60 dB x delaySamples[i] / n. n = 0 gives gains of 0.
     for (size_t i = 0; i < static_cast<size_t> (numLines); ++i)
-        feedbackGains[i] = std::pow (10.0f, -3.0f * delaySamples[i] / static_cast<float> (n));
+        feedbackGains[i] = portablePow10 (-3.0f * delaySamples[i] / static_cast<float> (n));
 }
 
 bool BrumeVerb::linesShareTheirOscillator() const noexcept

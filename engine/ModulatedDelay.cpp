@@ -1,6 +1,7 @@
 #include "engine/ModulatedDelay.h"
 
 #include "engine/FloatBits.h"
+#include "engine/PortableMath.h"
 #include "engine/TimeConstants.h"
 
 #include <algorithm>
@@ -40,7 +41,7 @@ float triangleAt (float a) noexcept
 
 float sineCurveAt (float a) noexcept
 {
-    return (std::sin (6.2831855f * a) + 1.0f) * 0.5f;
+    return (portableSin (6.2831855f * a) + 1.0f) * 0.5f;
 }
 
 /** Curve k at phase a, given the triangle at a (which curve 0 does not use). */
