@@ -427,9 +427,12 @@ bool ModulatedDelay::writeAndReadPiece (const float* input, const float* offsets
     uint32_t minusZeros = 0;
     for (int i = 0; i < n; ++i)
         minusZeros |= bitsOf (input[i]) == 0x80000000u ? 1u : 0u;
-    uint32_t outside = 0;
+    uint32_t outside = 0, belowOne = 0;
     for (int i = 0; i < n; ++i)
+    {
         outside |= (offsets[i] >= 0.0f) & (offsets[i] <= reachLimit) ? 0u : 1u;
+        belowOne |= offsets[i] < 1.0f ? 1u : 0u;
+    }
     if ((minusZeros | outside) != 0)
         return false;
 
@@ -441,7 +444,6 @@ bool ModulatedDelay::writeAndReadPiece (const float* input, const float* offsets
     std::copy (input, input + firstPart, data + w0);
     std::copy (input + firstPart, input + n, data);
 
-    uint32_t readsAhead = 0;
     for (int i = 0; i < n; ++i)
     {
         int32_t w = w0 + i;
@@ -457,9 +459,6 @@ bool ModulatedDelay::writeAndReadPiece (const float* input, const float* offsets
         fraction[static_cast<size_t> (i)] = r - static_cast<float> (i0);
         slot0[static_cast<size_t> (i)] = i0;
         slot1[static_cast<size_t> (i)] = i1;
-
-        const int32_t next = w + 1 < length ? w + 1 : 0;
-        readsAhead |= (i1 == next) & (i + 1 < n) ? 1u : 0u;
     }
 
     for (int i = 0; i < n; ++i)
@@ -469,7 +468,8 @@ bool ModulatedDelay::writeAndReadPiece (const float* input, const float* offsets
         output[i] = (data[slot1[k]] - y0) * fraction[k] + y0;
     }
 
-    if (readsAhead != 0)
+    // Only a distance below one sample can put the second slot on the one after the write position.
+    if (belowOne != 0)
     {
         for (int i = 0; i + 1 < n; ++i)
         {
