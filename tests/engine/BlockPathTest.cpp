@@ -5,6 +5,7 @@
 // including the rare cases the golden renders need not reach: a distance of exactly 0,
 // written -0 samples, NaN and infinite input, the logical buffer's wrap, ring ends.
 #include "TestSignal.h"
+#include "engine/BasicDelay.h"
 #include "engine/BrumeVerb.h"
 #include "engine/ChorusMultiVoice.h"
 #include "engine/ModulatedDelay.h"
@@ -117,6 +118,37 @@ TEST (BlockPaths, AModulatedDelayRunBlockWiseEqualsProcessSampleBitForBit)
         EXPECT_EQ (bits (blockWise.lastOutput), bits (reference.lastOutput)) << "last output";
         EXPECT_EQ (blockWise.feedback.snap, reference.feedback.snap) << "feedback smoother stepped";
     }
+}
+
+TEST (BlockPaths, TheDryPathsBlockProcessEqualsProcessBitForBit)
+{
+    // At delay 0 each output is (sample written 19 earlier - x) x 0 + x: x itself except for
+    // zeros and after non-finite samples, which the block path must reproduce too.
+    BasicDelay reference (20), blockWise (20);
+    for (auto* line : { &reference, &blockWise })
+    {
+        line->delay.setCoefficient (1);
+        line->setDelay (0);
+        line->reset();
+    }
+
+    const size_t total = 12000;
+    const auto input = awkwardSignal (total, 5, true);
+    std::vector<float> expected (total), actual = input;
+    const size_t blockSizes[] = { 1, 5, 19, 20, 21, 128, 129, 700 };
+    size_t done = 0;
+    for (size_t block = 0; done < total; ++block)
+    {
+        const auto n = std::min (total - done, blockSizes[block % 8]);
+        for (size_t i = done; i < done + n; ++i)
+            expected[i] = reference.process (input[i]);
+        blockWise.processBlock (actual.data() + done, static_cast<int> (n));
+        done += n;
+    }
+
+    EXPECT_EQ (firstDifference (expected, actual), -1) << "the block path moved an output bit";
+    EXPECT_EQ (blockWise.writePos, reference.writePos) << "write position";
+    EXPECT_EQ (firstDifference (blockWise.buffer, reference.buffer), -1) << "the ring holds other samples";
 }
 
 TEST (BlockPaths, TheReverbInChunksEqualsItsSampleBySamplePathBitForBit)
