@@ -12,6 +12,7 @@
 #include "engine/BrumeVerb.h"
 #include "engine/ChorusMultiVoice.h"
 #include "engine/PluginProcessor.h"
+#include "engine/VectorUnits.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -111,18 +112,22 @@ void countRealTime (benchmark::State& state, double sampleRate, int64_t blocks)
 }
 
 // The whole block routine as a host calls it: stereo noise (different on each side) in
-// 512-sample blocks, 3 voices, Mind 100, at the sample rate given.
+// 512-sample blocks, 3 voices, Mind 100, at the sample rate given. avx2:0 runs the block
+// loops compiled for any x86-64 processor, avx2:1 their AVX2 versions where the processor
+// has AVX2 (what the plug-in chooses; elsewhere the same as avx2:0).
 void processBlockWhole (benchmark::State& state)
 {
     const auto sampleRate = static_cast<double> (state.range (0));
+    VectorUnits::allowWide (state.range (1) != 0);
     PreparedProcessor rig (sampleRate);
     const auto left = noise (blockSize, 1), right = noise (blockSize, 2);
 
     for (auto _ : state)
         rig.process (left, right);
     countRealTime (state, sampleRate, state.iterations());
+    VectorUnits::allowWide (true);
 }
-BENCHMARK (processBlockWhole)->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000);
+BENCHMARK (processBlockWhole)->ArgNames ({ "rate", "avx2" })->ArgsProduct ({ { 44100, 48000, 96000, 192000 }, { 1 } })->Args ({ 48000, 0 });
 
 // A decaying tail through the whole block routine at 48 kHz: one second of noise, then
 // silence; the timing starts the given number of seconds into the silence (the reverb tail

@@ -3,6 +3,7 @@
 #include "engine/FloatBits.h"
 #include "engine/PortableMath.h"
 #include "engine/TimeConstants.h"
+#include "engine/VectorUnits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -121,7 +122,7 @@ constexpr float sharedWeights[] = { 0.35f, 0.25f, 0.15f, 0.0625f, 0.0625f, 0.25f
     reads all land on samples written before w0; positions behind logical 0 wrap to the end of
     the previous pass as in ModulatedDelay::readAt.
 */
-void readChunk (const ModulatedDelay& line, int32_t w0, int n, const float* mod, float gain, float* values, ReadScratch& scratch) noexcept
+LARKSPIRE_INLINE void readChunk (const ModulatedDelay& line, int32_t w0, int n, const float* mod, float gain, float* values, ReadScratch& scratch) noexcept
 {
     const float* data = line.buffer.data();
     const int32_t length = line.bufferLength;
@@ -174,7 +175,7 @@ void readChunk (const ModulatedDelay& line, int32_t w0, int n, const float* mod,
     slot follows it. Then the values come from three contiguous runs of the ring instead of one
     load per slot; where that does not hold, or the runs would cross the ring's end, slot by slot.
 */
-void readChunkInPass (const ModulatedDelay& line, int32_t w0, int n, const float* mod, float gain, float* values, ReadScratch& scratch) noexcept
+LARKSPIRE_INLINE void readChunkInPass (const ModulatedDelay& line, int32_t w0, int n, const float* mod, float gain, float* values, ReadScratch& scratch) noexcept
 {
     const float* data = line.buffer.data();
     const int32_t length = line.bufferLength;
@@ -237,7 +238,7 @@ void readChunkInPass (const ModulatedDelay& line, int32_t w0, int n, const float
 
 /** One stage of the 16-point Walsh-Hadamard butterfly: sums and differences of the entries `half` apart. */
 template <size_t half>
-void butterflyStage (float* v) noexcept
+LARKSPIRE_INLINE void butterflyStage (float* v) noexcept
 {
     for (size_t k = 0; k < 16; ++k)
     {
@@ -252,7 +253,7 @@ void butterflyStage (float* v) noexcept
 }
 
 /** Fills levels with the next n values of the smoother. */
-void renderLevels (OnePoleSmoother& level, float* levels, int n) noexcept
+LARKSPIRE_INLINE void renderLevels (OnePoleSmoother& level, float* levels, int n) noexcept
 {
     if (level.isAtRest())
     {
@@ -360,8 +361,16 @@ void BrumeVerb::process (uint32_t numSamples, float** channels) noexcept
     }
 }
 
-bool BrumeVerb::runChunk (int n, float* left, float* right) noexcept
+namespace
 {
+/**
+    One chunk of the reverb, n <= maxChunk samples, in place; false (and nothing changed) when
+    its read distances do not allow the chunk. Compiled once for any processor and once for AVX2.
+*/
+LARKSPIRE_INLINE bool runChunkOn (BrumeVerb& verb, BrumeVerbWork& work, int n, float* left, float* right) noexcept
+{
+    constexpr int numLines = BrumeVerb::numLines;
+    auto& lines = verb.lines;
     auto& first = *lines[0];
     const int32_t w0 = first.writePos;
     const int32_t length = first.bufferLength;
@@ -370,7 +379,7 @@ bool BrumeVerb::runChunk (int n, float* left, float* right) noexcept
     // The shared oscillator. Kept aside first, so a chunk that fails the checks below leaves it untouched.
     const double phaseBefore = first.phase;
     const OnePoleSmoother offsetBefore = first.phaseOffset, shapeBefore = first.shape;
-    float* mod = modulation.data();
+    float* mod = work.modulation.data();
     first.renderOscillator (mod, n);
 
     const float p = first.depth.current;
@@ -413,8 +422,8 @@ bool BrumeVerb::runChunk (int n, float* left, float* right) noexcept
     {
         const auto& line = *lines[j];
         const float d = line.delay.current;
-        const float gain = feedbackGains[j];
-        float* values = lineValues[j].data();
+        const float gain = verb.feedbackGains[j];
+        float* values = work.lineValues[j].data();
         const bool staysInPass = std::max (line.readOffset, d - d * lowest) <= static_cast<float> (w0);
 
         if (staysInPass)
@@ -436,7 +445,7 @@ bool BrumeVerb::runChunk (int n, float* left, float* right) noexcept
         const auto i = static_cast<size_t> (t);
         float v[numLines];
         for (size_t j = 0; j < static_cast<size_t> (numLines); ++j)
-            v[j] = lineValues[j][i];
+            v[j] = work.lineValues[j][i];
 
         const float shared2 = 0.35f * v[2];
         float outL = 0.35f * v[0] + shared2;
@@ -447,8 +456,8 @@ bool BrumeVerb::runChunk (int n, float* left, float* right) noexcept
             outL += term;
             outR += term;
         }
-        outLeft[i] = outL;
-        outRight[i] = outR;
+        work.outLeft[i] = outL;
+        work.outRight[i] = outR;
 
         butterflyStage<1> (v);
         butterflyStage<2> (v);
@@ -458,8 +467,8 @@ bool BrumeVerb::runChunk (int n, float* left, float* right) noexcept
         const float inL = left[t];
         const float inR = inRight[t];
         const float mid = (inL + inR) * 0.5f;
-        inputLeft[i] = inL;
-        inputRight[i] = inR;
+        work.inputLeft[i] = inL;
+        work.inputRight[i] = inR;
         v[0] = v[0] * 0.25f + inL;
         v[1] = v[1] * 0.25f + inR;
         for (size_t j = 2; j < static_cast<size_t> (numLines); ++j)
@@ -467,7 +476,7 @@ bool BrumeVerb::runChunk (int n, float* left, float* right) noexcept
 
         for (size_t j = 0; j < static_cast<size_t> (numLines); ++j)
         {
-            lineValues[j][i] = v[j];
+            work.lineValues[j][i] = v[j];
             minusZeros |= bitsOf (v[j]) == 0x80000000u ? 1u : 0u;
         }
     }
@@ -476,7 +485,7 @@ bool BrumeVerb::runChunk (int n, float* left, float* right) noexcept
     for (size_t j = 0; j < static_cast<size_t> (numLines); ++j)
     {
         auto& line = *lines[j];
-        float* x = lineValues[j].data();
+        float* x = work.lineValues[j].data();
         bool minusZero = false;
         if (minusZeros != 0)
             for (int t = 0; t < n; ++t)
@@ -514,21 +523,43 @@ bool BrumeVerb::runChunk (int n, float* left, float* right) noexcept
     }
 
     // 4. Levels and the mix, in place.
-    renderLevels (dryLevel, levelDry.data(), n);
-    renderLevels (wetLevel, levelWet.data(), n);
+    renderLevels (verb.dryLevel, work.levelDry.data(), n);
+    renderLevels (verb.wetLevel, work.levelWet.data(), n);
     for (int t = 0; t < n; ++t)
     {
         const auto i = static_cast<size_t> (t);
-        left[t] = levelDry[i] * inputLeft[i] + levelWet[i] * outLeft[i];
+        left[t] = work.levelDry[i] * work.inputLeft[i] + work.levelWet[i] * work.outLeft[i];
     }
     if (right != nullptr)
         for (int t = 0; t < n; ++t)
         {
             const auto i = static_cast<size_t> (t);
-            right[t] = levelDry[i] * inputRight[i] + levelWet[i] * outRight[i];
+            right[t] = work.levelDry[i] * work.inputRight[i] + work.levelWet[i] * work.outRight[i];
         }
 
     return true;
+}
+
+bool runChunkBaseline (BrumeVerb& verb, BrumeVerbWork& work, int n, float* left, float* right) noexcept
+{
+    return runChunkOn (verb, work, n, left, right);
+}
+
+#if LARKSPIRE_WIDE_DISPATCH
+LARKSPIRE_WIDE_FUNCTION bool runChunkWide (BrumeVerb& verb, BrumeVerbWork& work, int n, float* left, float* right) noexcept
+{
+    return runChunkOn (verb, work, n, left, right);
+}
+#endif
+} // namespace
+
+bool BrumeVerb::runChunk (int n, float* left, float* right) noexcept
+{
+#if LARKSPIRE_WIDE_DISPATCH
+    if (VectorUnits::wide())
+        return runChunkWide (*this, work, n, left, right);
+#endif
+    return runChunkBaseline (*this, work, n, left, right);
 }
 
 void BrumeVerb::runSampleBySample (int n, float* left, float* right) noexcept

@@ -20,6 +20,17 @@ extern const std::array<int32_t, 1000> firstPrimes;
 */
 std::array<float, 16> hadamard16 (const std::array<float, 16>& d) noexcept;
 
+/** Work areas of one chunk of BrumeVerb::process (per sample of the chunk). */
+struct BrumeVerbWork
+{
+    static constexpr int maxChunk = 128;
+    static constexpr int numLines = 16;
+
+    std::array<std::array<float, maxChunk>, numLines> lineValues; ///< reads x gains, then the samples written
+    std::array<float, maxChunk> modulation;                       ///< depth x oscillator value
+    std::array<float, maxChunk> inputLeft, inputRight, outLeft, outRight, levelDry, levelWet;
+};
+
 /**
     The reverb stage: a feedback delay network of sixteen modulated delay lines whose
     lengths are whole milliseconds from a table of primes, coupled through hadamard16,
@@ -41,7 +52,7 @@ std::array<float, 16> hadamard16 (const std::array<float, 16>& d) noexcept;
 class BrumeVerb
 {
 public:
-    static constexpr int numLines = 16;
+    static constexpr int numLines = BrumeVerbWork::numLines;
 
     /** sampleRate in whole Hz (> 0); numChannels 1 (mono) or 2 and more (stereo: only the first two are used). */
     BrumeVerb (uint32_t sampleRate, uint32_t numChannels);
@@ -63,7 +74,7 @@ public:
     OnePoleSmoother dryLevel; ///< level of the incoming signal, 250 ms
 
     /** The longest chunk process() runs at once. */
-    static constexpr int maxChunk = 128;
+    static constexpr int maxChunk = BrumeVerbWork::maxChunk;
 
 private:
     bool linesShareTheirOscillator() const noexcept;
@@ -72,9 +83,6 @@ private:
 
     float decayMsSet; ///< the decay the feedback gains were last computed for
 
-    // Work areas of one chunk.
-    std::array<std::array<float, maxChunk>, numLines> lineValues; ///< reads x gains, then matrix outputs, then written samples
-    std::array<float, maxChunk> modulation;                       ///< depth x oscillator value per sample
-    std::array<float, maxChunk> inputLeft, inputRight, outLeft, outRight, levelDry, levelWet;
+    BrumeVerbWork work;
     JUCE_DECLARE_NON_COPYABLE (BrumeVerb)
 };

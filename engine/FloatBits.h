@@ -1,10 +1,12 @@
 #pragma once
 
+#include "engine/VectorUnits.h"
+
 #include <cstdint>
 #include <cstring>
 
 /** The bit pattern of a float. */
-inline uint32_t bitsOf (float x) noexcept
+LARKSPIRE_INLINE uint32_t bitsOf (float x) noexcept
 {
     uint32_t bits;
     std::memcpy (&bits, &x, sizeof bits);
@@ -12,7 +14,7 @@ inline uint32_t bitsOf (float x) noexcept
 }
 
 /** The bit pattern of a double. */
-inline uint64_t bitsOf (double x) noexcept
+LARKSPIRE_INLINE uint64_t bitsOf (double x) noexcept
 {
     uint64_t bits;
     std::memcpy (&bits, &x, sizeof bits);
@@ -20,7 +22,7 @@ inline uint64_t bitsOf (double x) noexcept
 }
 
 /** The float with the given bit pattern. */
-inline float floatWithBits (uint32_t bits) noexcept
+LARKSPIRE_INLINE float floatWithBits (uint32_t bits) noexcept
 {
     float x;
     std::memcpy (&x, &bits, sizeof x);
@@ -32,7 +34,7 @@ inline float floatWithBits (uint32_t bits) noexcept
     add, it leaves the compiler no floating-point operation to make conditional, so loops
     over samples that use it stay vectorisable without any change to the values.
 */
-inline float selectFloat (bool condition, float a, float b) noexcept
+LARKSPIRE_INLINE float selectFloat (bool condition, float a, float b) noexcept
 {
     const uint32_t mask = 0u - static_cast<uint32_t> (condition);
     return floatWithBits ((bitsOf (a) & mask) | (bitsOf (b) & ~mask));

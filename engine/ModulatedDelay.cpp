@@ -3,6 +3,7 @@
 #include "engine/FloatBits.h"
 #include "engine/PortableMath.h"
 #include "engine/TimeConstants.h"
+#include "engine/VectorUnits.h"
 
 #include <algorithm>
 #include <array>
@@ -416,16 +417,20 @@ void ModulatedDelay::writeAndRead (const float* input, const float* offsets, flo
     }
 }
 
-bool ModulatedDelay::writeAndReadPiece (const float* input, const float* offsets, float* output, int n) noexcept
+namespace
 {
+/** ModulatedDelay::writeAndReadPiece; compiled once for any processor and once for AVX2. */
+LARKSPIRE_INLINE bool writeAndReadPieceOf (ModulatedDelay& line, const float* input, const float* offsets, float* output, int n) noexcept
+{
+    constexpr int maxPiece = ModulatedDelay::maxPiece;
     // Writes first, then every read; the samples the writes replace are kept aside for the
     // one read that can land on a slot written later in the piece (the slot after the write
     // position, at a distance of 0).
-    float* data = buffer.data();
-    const int32_t length = bufferLength;
+    float* data = line.buffer.data();
+    const int32_t length = line.bufferLength;
     const auto lengthF = static_cast<float> (length);
     const auto reachLimit = static_cast<float> (length - n - 2);
-    const int32_t w0 = writePos;
+    const int32_t w0 = line.writePos;
 
     uint32_t minusZeros = 0;
     for (int i = 0; i < n; ++i)
@@ -487,7 +492,30 @@ bool ModulatedDelay::writeAndReadPiece (const float* input, const float* offsets
         }
     }
 
-    lastOutput = output[n - 1];
-    writePos = w0 + n >= length ? w0 + n - length : w0 + n;
+    line.lastOutput = output[n - 1];
+    line.writePos = w0 + n >= length ? w0 + n - length : w0 + n;
     return true;
+}
+
+bool writeAndReadPieceBaseline (ModulatedDelay& line, const float* input, const float* offsets, float* output, int n) noexcept
+{
+    return writeAndReadPieceOf (line, input, offsets, output, n);
+}
+
+#if LARKSPIRE_WIDE_DISPATCH
+LARKSPIRE_WIDE_FUNCTION bool writeAndReadPieceWide (ModulatedDelay& line, const float* input, const float* offsets, float* output, int n) noexcept
+{
+    return writeAndReadPieceOf (line, input, offsets, output, n);
+}
+#endif
+} // namespace
+
+bool ModulatedDelay::writeAndReadPiece (const float* input, const float* offsets, float* output, int n) noexcept
+{
+    jassert (n <= maxPiece);
+#if LARKSPIRE_WIDE_DISPATCH
+    if (VectorUnits::wide())
+        return writeAndReadPieceWide (*this, input, offsets, output, n);
+#endif
+    return writeAndReadPieceBaseline (*this, input, offsets, output, n);
 }

@@ -147,9 +147,10 @@ public:
     const int32_t ringMask; ///< ring size - 1 for a ring line; 0 when the buffer holds the whole logical length
     int32_t ringOffset = 0; ///< ring lines: the slot of logical position 0 in the current pass
 
-private:
+    /** The most samples writeAndRead handles in one piece on a line holding its whole logical buffer. */
     static constexpr int maxPiece = 128;
 
+private:
     /** writeAndRead on a line that holds its whole logical buffer, for n <= maxPiece samples; false (and nothing done) where it cannot. */
     bool writeAndReadPiece (const float* input, const float* offsets, float* output, int n) noexcept;
 

@@ -4,6 +4,7 @@
 // sharing read distances against one whose channels cannot share them. Bit for bit,
 // including the rare cases the golden renders need not reach: a distance of exactly 0,
 // written -0 samples, NaN and infinite input, the logical buffer's wrap, ring ends.
+#include "EachVectorUnit.h"
 #include "TestSignal.h"
 #include "engine/BasicDelay.h"
 #include "engine/BrumeVerb.h"
@@ -56,7 +57,7 @@ long firstDifference (const std::vector<float>& a, const std::vector<float>& b)
 }
 } // namespace
 
-TEST (BlockPaths, AModulatedDelayRunBlockWiseEqualsProcessSampleBitForBit)
+static void checkAModulatedDelayRunBlockWiseEqualsProcessSampleBitForBit()
 {
     struct Case
     {
@@ -120,7 +121,12 @@ TEST (BlockPaths, AModulatedDelayRunBlockWiseEqualsProcessSampleBitForBit)
     }
 }
 
-TEST (BlockPaths, TheDryPathsBlockProcessEqualsProcessBitForBit)
+TEST (BlockPaths, AModulatedDelayRunBlockWiseEqualsProcessSampleBitForBit)
+{
+    forEachVectorUnit (checkAModulatedDelayRunBlockWiseEqualsProcessSampleBitForBit);
+}
+
+static void checkTheDryPathsBlockProcessEqualsProcessBitForBit()
 {
     // At delay 0 each output is (sample written 19 earlier - x) x 0 + x: x itself except for
     // zeros and after non-finite samples, which the block path must reproduce too.
@@ -151,7 +157,12 @@ TEST (BlockPaths, TheDryPathsBlockProcessEqualsProcessBitForBit)
     EXPECT_EQ (firstDifference (blockWise.buffer, reference.buffer), -1) << "the ring holds other samples";
 }
 
-TEST (BlockPaths, TheReverbInChunksEqualsItsSampleBySamplePathBitForBit)
+TEST (BlockPaths, TheDryPathsBlockProcessEqualsProcessBitForBit)
+{
+    forEachVectorUnit (checkTheDryPathsBlockProcessEqualsProcessBitForBit);
+}
+
+static void checkTheReverbInChunksEqualsItsSampleBySamplePathBitForBit()
 {
     struct Case
     {
@@ -203,7 +214,12 @@ TEST (BlockPaths, TheReverbInChunksEqualsItsSampleBySamplePathBitForBit)
     }
 }
 
-TEST (BlockPaths, AWrittenMinusZeroTakesTheSignOfTheLinesLastOutputInBothReverbPaths)
+TEST (BlockPaths, TheReverbInChunksEqualsItsSampleBySamplePathBitForBit)
+{
+    forEachVectorUnit (checkTheReverbInChunksEqualsItsSampleBySamplePathBitForBit);
+}
+
+static void checkAWrittenMinusZeroTakesTheSignOfTheLinesLastOutputInBothReverbPaths()
 {
     // With depth 0 every line reads a whole number of samples back (a multiple of 4 at
     // 48 kHz). Rings filled with the pattern +1, -0, -1, +2 make every line read -0 on every
@@ -246,7 +262,12 @@ TEST (BlockPaths, AWrittenMinusZeroTakesTheSignOfTheLinesLastOutputInBothReverbP
     EXPECT_GT (positiveZerosWritten, 0u) << "the set-up no longer reaches a written -0";
 }
 
-TEST (BlockPaths, ChorusChannelsSharingReadDistancesEqualChannelsThatCannot)
+TEST (BlockPaths, AWrittenMinusZeroTakesTheSignOfTheLinesLastOutputInBothReverbPaths)
+{
+    forEachVectorUnit (checkAWrittenMinusZeroTakesTheSignOfTheLinesLastOutputInBothReverbPaths);
+}
+
+static void checkChorusChannelsSharingReadDistancesEqualChannelsThatCannot()
 {
     ChorusMultiVoice shared (2, 256, 48000.0f, 3), separate (2, 256, 48000.0f, 3);
     // Channel 1's lines of `separate` differ from channel 0's in a coefficient of a smoother at
@@ -284,4 +305,9 @@ TEST (BlockPaths, ChorusChannelsSharingReadDistancesEqualChannelsThatCannot)
 
     EXPECT_EQ (firstDifference (outputs[0][0], outputs[1][0]), -1) << "left output moved";
     EXPECT_EQ (firstDifference (outputs[0][1], outputs[1][1]), -1) << "right output moved";
+}
+
+TEST (BlockPaths, ChorusChannelsSharingReadDistancesEqualChannelsThatCannot)
+{
+    forEachVectorUnit (checkChorusChannelsSharingReadDistancesEqualChannelsThatCannot);
 }

@@ -9,9 +9,12 @@
 // of a chorus voice's base delay, the chorus lines' feedback path).
 //
 // After a change of the sound that is intended and measured (say in the commit by how much
-// it moved the output), regenerate the files and commit them with the change:
+// it moved the output), regenerate the files and commit them with the change (each case
+// runs with the baseline block loops and, where the processor has AVX2, with the AVX2 loops;
+// both must match the same file):
 //
 //   LARKSPIRE_UPDATE_GOLDEN=1 build/tests/engine/engine_tests --gtest_filter='GoldenRender*'
+#include "EachVectorUnit.h"
 #include "TestSignal.h"
 #include "engine/BrumeVerb.h"
 #include "engine/ChorusMultiVoice.h"
@@ -205,82 +208,45 @@ Channels renderProcessor (const ProcessorCase& c)
         channel.erase (channel.begin(), channel.begin() + c.warmUp);
     return data;
 }
-} // namespace
-
-TEST (GoldenRender, TheWholeBlockRoutineRendersEveryCaseBitForBitAsRecorded)
+struct ReverbCase
 {
-    const std::array<float, 3> spread { 0.0f, 1.5f, 3.0f };
-    const std::array<float, 3> inBetween { 0.25f, 2.5f, 2.999f };
-    const ProcessorCase cases[] = {
-        { "processor-stereo-48k-3voices-mind100", 48000.0, false, 512, 3, 100.0f, spread, -5.0f, -1.0f, 8192, 4096, {}, false },
-        { "processor-stereo-44k-1voice-mind50", 44100.0, false, 512, 1, 50.0f, { 1.5f, 3.0f, 0.0f }, -5.0f, -1.0f, 8192, 4096, {}, false },
-        { "processor-stereo-96k-2voices-mind0", 96000.0, false, 1024, 2, 0.0f, { 3.0f, 0.0f, 1.5f }, -5.0f, -1.0f, 16384, 4096, {}, false },
-        { "processor-mono-48k-3voices-mind50", 48000.0, true, 480, 3, 50.0f, inBetween, -18.0f, 3.0f, 8192, 4096, {}, false },
-        { "processor-stereo-48k-voicecount-3-to-1-to-2", 48000.0, false, 256, 3, 70.0f, inBetween, -5.0f, -1.0f, 8192, 4096, { { 1024, Event::voiceCount, 1.0f }, { 2560, Event::voiceCount, 2.0f } }, false },
-        { "processor-stereo-48k-mind-20-to-80", 48000.0, false, 512, 2, 20.0f, spread, -5.0f, -1.0f, 8192, 4096, { { 2048, Event::mind, 80.0f } }, false },
-        { "processor-stereo-48k-bypass-on-off", 48000.0, false, 128, 3, 100.0f, spread, -5.0f, -1.0f, 8192, 4096, { { 1024, Event::bypass, 1.0f }, { 3072, Event::bypass, 0.0f } }, false },
-        { "processor-stereo-48k-tail", 48000.0, false, 512, 3, 100.0f, spread, -5.0f, -1.0f, 16384, 4096, {}, true },
-        { "processor-stereo-22k-block37", 22050.0, false, 37, 3, 90.0f, inBetween, -5.0f, 0.0f, 4096, 4096, {}, false },
-        { "processor-mono-8k-block1", 8000.0, true, 1, 3, 100.0f, spread, -5.0f, -1.0f, 2048, 2048, {}, false },
-        // The reverb's logical buffer (2 x 7919 ms, 126704 samples at 8 kHz) wraps inside the capture.
-        { "processor-mono-8k-across-the-reverb-wrap", 8000.0, true, 512, 3, 100.0f, inBetween, -5.0f, -1.0f, 126704 - 1024, 2048, {}, false },
-        { "processor-stereo-192k-3voices-mind60", 192000.0, false, 64, 3, 60.0f, inBetween, -5.0f, -1.0f, 16384, 4096, {}, false },
-    };
+    const char* name;
+    uint32_t rate, channels;
+    std::vector<uint32_t> blockSizes; ///< cycled through
+    float firstDecayMs, laterDecayMs, wet, dry;
+    size_t numSamples;
+};
 
-    for (const auto& c : cases)
+/** The reverb alone on different left and right inputs; halfway through, the decay changes and the levels swap. */
+Channels renderReverb (const ReverbCase& c)
+{
+    BrumeVerb verb (c.rate, c.channels);
+    Channels data;
+    for (uint32_t ch = 0; ch < c.channels; ++ch)
+        data.push_back (testSignal (c.numSamples, 101u + 7u * ch));
+
+    size_t block = 0;
+    for (size_t start = 0; start < c.numSamples; ++block)
     {
-        SCOPED_TRACE (c.name);
-        checkAgainstGolden (c.name, renderProcessor (c));
+        const bool later = start >= c.numSamples / 2;
+        verb.setDecayMs (later ? c.laterDecayMs : c.firstDecayMs);
+        verb.wetLevel.setTarget (later ? c.dry : c.wet);
+        verb.dryLevel.setTarget (later ? c.wet : c.dry);
+
+        const auto n = static_cast<uint32_t> (std::min<size_t> (c.blockSizes[block % c.blockSizes.size()], c.numSamples - start));
+        float* pointers[2] = { data[0].data() + start, c.channels > 1 ? data[1].data() + start : nullptr };
+        verb.process (n, pointers);
+        start += n;
     }
+    return data;
 }
-
-TEST (GoldenRender, TheReverbAloneRendersDifferentLeftAndRightInputsBitForBitAsRecorded)
+/**
+    Two channels with different inputs; halfway through, voice 2 gets a 50 ms base delay
+    (reached by the 100 ms glide), voice 3 changes depth, phase and shape, the voices heard
+    go from 3 to 2, and the right channel's voice 1 gets a feedback amount through a shaper.
+*/
+Channels renderChorus()
 {
-    struct Case
-    {
-        const char* name;
-        uint32_t rate, channels;
-        std::vector<uint32_t> blockSizes; ///< cycled through
-        float firstDecayMs, laterDecayMs, wet, dry;
-        size_t numSamples;
-    };
-    // Long enough for every line (up to 269 ms) to reach the outputs several times.
-    const Case cases[] = {
-        { "reverb-stereo-16k", 16000, 2, { 512, 100, 1, 333 }, 1500.0f, 700.0f, 0.8f, 0.5f, 12000 },
-        { "reverb-mono-11k", 11025, 1, { 64 }, 2123.0f, 900.0f, 1.0f, 1.0f, 8000 },
-        { "reverb-stereo-48k", 48000, 2, { 1000, 37 }, 666.0f, 2000.0f, 0.7f, 0.3f, 16000 },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        BrumeVerb verb (c.rate, c.channels);
-        Channels data;
-        for (uint32_t ch = 0; ch < c.channels; ++ch)
-            data.push_back (testSignal (c.numSamples, 101u + 7u * ch));
-
-        size_t block = 0;
-        for (size_t start = 0; start < c.numSamples; ++block)
-        {
-            const bool later = start >= c.numSamples / 2;
-            verb.setDecayMs (later ? c.laterDecayMs : c.firstDecayMs);
-            verb.wetLevel.setTarget (later ? c.dry : c.wet);
-            verb.dryLevel.setTarget (later ? c.wet : c.dry);
-
-            const auto n = static_cast<uint32_t> (std::min<size_t> (c.blockSizes[block % c.blockSizes.size()], c.numSamples - start));
-            float* pointers[2] = { data[0].data() + start, c.channels > 1 ? data[1].data() + start : nullptr };
-            verb.process (n, pointers);
-            start += n;
-        }
-        checkAgainstGolden (c.name, data);
-    }
-}
-
-TEST (GoldenRender, TheChorusAloneRendersDelayGlidesAndTheFeedbackPathBitForBitAsRecorded)
-{
-    // Two channels with different inputs; halfway through, voice 2 gets a 50 ms base delay
-    // (reached by the 100 ms glide), voice 3 changes depth, phase and shape, the voices heard
-    // go from 3 to 2, and the right channel's voice 1 gets a feedback amount through a shaper.
     const uint32_t rate = 48000, blockSize = 300;
     const size_t numSamples = 9600;
     ChorusMultiVoice chorus (2, blockSize, static_cast<float> (rate), 3);
@@ -318,5 +284,57 @@ TEST (GoldenRender, TheChorusAloneRendersDelayGlidesAndTheFeedbackPathBitForBitA
         float* pointers[2] = { data[0].data() + start, data[1].data() + start };
         chorus.process (pointers, blockSize, 2);
     }
-    checkAgainstGolden ("chorus-stereo-48k", data);
+    return data;
+}
+} // namespace
+
+TEST (GoldenRender, TheWholeBlockRoutineRendersEveryCaseBitForBitAsRecorded)
+{
+    const std::array<float, 3> spread { 0.0f, 1.5f, 3.0f };
+    const std::array<float, 3> inBetween { 0.25f, 2.5f, 2.999f };
+    const ProcessorCase cases[] = {
+        { "processor-stereo-48k-3voices-mind100", 48000.0, false, 512, 3, 100.0f, spread, -5.0f, -1.0f, 8192, 4096, {}, false },
+        { "processor-stereo-44k-1voice-mind50", 44100.0, false, 512, 1, 50.0f, { 1.5f, 3.0f, 0.0f }, -5.0f, -1.0f, 8192, 4096, {}, false },
+        { "processor-stereo-96k-2voices-mind0", 96000.0, false, 1024, 2, 0.0f, { 3.0f, 0.0f, 1.5f }, -5.0f, -1.0f, 16384, 4096, {}, false },
+        { "processor-mono-48k-3voices-mind50", 48000.0, true, 480, 3, 50.0f, inBetween, -18.0f, 3.0f, 8192, 4096, {}, false },
+        { "processor-stereo-48k-voicecount-3-to-1-to-2", 48000.0, false, 256, 3, 70.0f, inBetween, -5.0f, -1.0f, 8192, 4096, { { 1024, Event::voiceCount, 1.0f }, { 2560, Event::voiceCount, 2.0f } }, false },
+        { "processor-stereo-48k-mind-20-to-80", 48000.0, false, 512, 2, 20.0f, spread, -5.0f, -1.0f, 8192, 4096, { { 2048, Event::mind, 80.0f } }, false },
+        { "processor-stereo-48k-bypass-on-off", 48000.0, false, 128, 3, 100.0f, spread, -5.0f, -1.0f, 8192, 4096, { { 1024, Event::bypass, 1.0f }, { 3072, Event::bypass, 0.0f } }, false },
+        { "processor-stereo-48k-tail", 48000.0, false, 512, 3, 100.0f, spread, -5.0f, -1.0f, 16384, 4096, {}, true },
+        { "processor-stereo-22k-block37", 22050.0, false, 37, 3, 90.0f, inBetween, -5.0f, 0.0f, 4096, 4096, {}, false },
+        { "processor-mono-8k-block1", 8000.0, true, 1, 3, 100.0f, spread, -5.0f, -1.0f, 2048, 2048, {}, false },
+        // The reverb's logical buffer (2 x 7919 ms, 126704 samples at 8 kHz) wraps inside the capture.
+        { "processor-mono-8k-across-the-reverb-wrap", 8000.0, true, 512, 3, 100.0f, inBetween, -5.0f, -1.0f, 126704 - 1024, 2048, {}, false },
+        { "processor-stereo-192k-3voices-mind60", 192000.0, false, 64, 3, 60.0f, inBetween, -5.0f, -1.0f, 16384, 4096, {}, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        forEachVectorUnit ([&c]
+                           { checkAgainstGolden (c.name, renderProcessor (c)); });
+    }
+}
+
+TEST (GoldenRender, TheReverbAloneRendersDifferentLeftAndRightInputsBitForBitAsRecorded)
+{
+    // Long enough for every line (up to 269 ms) to reach the outputs several times.
+    const ReverbCase cases[] = {
+        { "reverb-stereo-16k", 16000, 2, { 512, 100, 1, 333 }, 1500.0f, 700.0f, 0.8f, 0.5f, 12000 },
+        { "reverb-mono-11k", 11025, 1, { 64 }, 2123.0f, 900.0f, 1.0f, 1.0f, 8000 },
+        { "reverb-stereo-48k", 48000, 2, { 1000, 37 }, 666.0f, 2000.0f, 0.7f, 0.3f, 16000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        forEachVectorUnit ([&c]
+                           { checkAgainstGolden (c.name, renderReverb (c)); });
+    }
+}
+
+TEST (GoldenRender, TheChorusAloneRendersDelayGlidesAndTheFeedbackPathBitForBitAsRecorded)
+{
+    forEachVectorUnit ([]
+                       { checkAgainstGolden ("chorus-stereo-48k", renderChorus()); });
 }
