@@ -301,14 +301,11 @@ void ModulatedDelay::renderOscillator (float* lfo, int n) noexcept
 
         if (blend.k == 0 && blend.frac == 0.0f)
         {
-            // The phases first, then the sines: no value needs to live across the sine's calls.
             for (int i = 0; i < n; ++i)
             {
-                lfo[i] = phasePlusOffset (ph, o);
+                lfo[i] = sineCurveAt (phasePlusOffset (ph, o));
                 advancePhase (ph, increment);
             }
-            for (int i = 0; i < n; ++i)
-                lfo[i] = sineCurveAt (lfo[i]);
         }
         else
         {
