@@ -4,11 +4,13 @@
 // be compared between builds:
 //
 //   valgrind --tool=callgrind --toggle-collect='CVIAudioProcessor::processBlock*'
-//       build/bench/engine_profile [sample rate, default 48000] [blocks, default 200] [tail]
+//       build/bench/engine_profile [sample rate, default 48000] [blocks, default 200] [tail] [baseline]
 //
 // Instructions per stereo frame = the collected count / (blocks x 512). With "tail" the
-// blocks are silent after one block of noise: the reverb's decaying tail.
+// blocks are silent after one block of noise: the reverb's decaying tail. With "baseline"
+// the block loops compiled for any x86-64 processor run even where AVX2 is there.
 #include "engine/PluginProcessor.h"
+#include "engine/VectorUnits.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
@@ -22,7 +24,13 @@ int main (int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juce;
     const double rate = argc > 1 ? std::atof (argv[1]) : 48000.0;
     const int blocks = argc > 2 ? std::atoi (argv[2]) : 200;
-    const bool tail = argc > 3 && std::strcmp (argv[3], "tail") == 0;
+    bool tail = false;
+    for (int i = 3; i < argc; ++i)
+    {
+        tail = tail || std::strcmp (argv[i], "tail") == 0;
+        if (std::strcmp (argv[i], "baseline") == 0)
+            VectorUnits::allowWide (false);
+    }
     constexpr int blockSize = 512;
 
     CVIAudioProcessor processor;
@@ -45,6 +53,6 @@ int main (int argc, char** argv)
         sum += buffer.getSample (0, blockSize - 1);
     }
 
-    std::printf ("%d blocks of %d at %g Hz%s; last-sample sum %g\n", blocks, blockSize, rate, tail ? " (tail)" : "", static_cast<double> (sum));
+    std::printf ("%d blocks of %d at %g Hz%s, %s block loops; last-sample sum %g\n", blocks, blockSize, rate, tail ? " (tail)" : "", VectorUnits::wide() ? "AVX2" : "baseline", static_cast<double> (sum));
     return 0;
 }

@@ -47,7 +47,8 @@ struct BrumeVerbWork
     chunk every read touches only samples written before it, so all of a chunk's reads come
     first, then the matrix, the writes and the outputs, each as a loop over the chunk. The
     sixteen lines share one oscillator (same rate, phase, depth and shape); a state where
-    they do not (never reached through the processor) runs sample by sample instead.
+    they do not (never reached through the processor) runs sample by sample instead. The
+    chunk's loops are compiled for any x86-64 processor and for AVX2 (VectorUnits.h).
 */
 class BrumeVerb
 {
@@ -84,5 +85,6 @@ private:
     float decayMsSet; ///< the decay the feedback gains were last computed for
 
     BrumeVerbWork work;
+
     JUCE_DECLARE_NON_COPYABLE (BrumeVerb)
 };
