@@ -1,24 +1,53 @@
 #!/usr/bin/env bash
 # Builds the Larkspire VST3 and VST2 plug-ins in Release and installs them into the
-# user's plug-in folders (~/.vst3 and ~/.vst). Installs missing Debian packages first.
+# plug-in folders of the user who runs it (~/.vst3 and ~/.vst). Installs the missing
+# Debian packages of the build group first; only that step needs root, and the script
+# asks sudo for it. Run through sudo, it installs into the folders of the user who
+# called sudo, owned by that user.
 #
 #   bash scripts/build-and-install.sh
+#
+# Environment: BUILD_DIR (build folder, default build-release), JOBS (parallel
+# compile jobs, default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh build
 
-build_dir=build-release
+build_dir="${BUILD_DIR:-build-release}"
+jobs="${JOBS:-$(nproc)}"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLARKSPIRE_BUILD_TESTS=OFF
-cmake --build "$build_dir" --target Larkspire_VST3 Larkspire_VST -j "$(nproc)"
+cmake --build "$build_dir" --target Larkspire_VST3 Larkspire_VST -j "$jobs"
 
-artefacts="$build_dir/plugin/Larkspire_artefacts/Release"
-vst3_dir="$HOME/.vst3"
-vst2_dir="$HOME/.vst"
-mkdir -p "$vst3_dir" "$vst2_dir"
-rm -rf "$vst3_dir/Larkspire.vst3"
-cp -R "$artefacts/VST3/Larkspire.vst3" "$vst3_dir/"
-cp "$artefacts/VST/Larkspire.so" "$vst2_dir/"
+# Whose plug-in folders: the user who called sudo, or else whoever runs this.
+user="$(id -un)"
+if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
+    user="$SUDO_USER"
+fi
+home="$(getent passwd "$user" | cut -d: -f6)"
+if [ -z "$home" ]; then
+    echo "$0: no home folder found for user '$user'" >&2
+    exit 1
+fi
 
-echo "Installed the VST3 plug-in: $vst3_dir/Larkspire.vst3"
-echo "Installed the VST2 plug-in: $vst2_dir/Larkspire.so"
+# The copies are made as that user, so the folders and files are theirs. A build
+# folder made through sudo in that user's own checkout is handed to them as well, so
+# that their next build without sudo can write to it.
+as_user=()
+if [ "$user" != "$(id -un)" ]; then
+    as_user=(runuser -u "$user" --)
+    if [ "$(stat -c %U .)" = "$user" ]; then
+        chown -R "$user": "$build_dir"
+    fi
+fi
+
+artefacts="$(cd "$build_dir" && pwd)/plugin/Larkspire_artefacts/Release"
+vst3_dir="$home/.vst3"
+vst2_dir="$home/.vst"
+"${as_user[@]}" mkdir -p "$vst3_dir" "$vst2_dir"
+"${as_user[@]}" rm -rf "$vst3_dir/Larkspire.vst3"
+"${as_user[@]}" cp -R "$artefacts/VST3/Larkspire.vst3" "$vst3_dir/"
+"${as_user[@]}" cp "$artefacts/VST/Larkspire.so" "$vst2_dir/"
+
+echo "Installed the VST3 plug-in for $user: $vst3_dir/Larkspire.vst3"
+echo "Installed the VST2 plug-in for $user: $vst2_dir/Larkspire.so"

@@ -323,8 +323,9 @@ TEST (BlockRoutine, AZeroSampleBlockServesAPendingReset)
 
 TEST (BlockRoutine, ResetAndRandomiseTogetherLeaveDefaultDryAndWetAndDrawTheRest)
 {
+    constexpr uint32_t seed = 99;
     Rig rig;
-    ProcessorTestAccess::seed (*rig, 99);
+    ProcessorTestAccess::seed (*rig, seed);
     *rig->dryParam = -10.0f;
     *rig->wetParam = 2.0f;
     rig->instanceStorage->resetRequested = true;
@@ -336,11 +337,24 @@ TEST (BlockRoutine, ResetAndRandomiseTogetherLeaveDefaultDryAndWetAndDrawTheRest
     EXPECT_EQ (rig->dryParam->get(), -5.0f) << "Dry must be back at its default";
     EXPECT_EQ (rig->wetParam->get(), -1.0f) << "Wet must be back at its default";
 
-    int changed = 0;
+    // The same seed drawn from the defaults alone: the reset must come first and the
+    // draw after it, so each of the other fourteen holds exactly that draw.
+    Rig drawnOnly;
+    ProcessorTestAccess::seed (*drawnOnly, seed);
+    drawnOnly->instanceStorage->randomiseRequested = true;
+    serveRequestsWithAnEmptyBlock (*drawnOnly);
+
     const auto params = rig->getParameters();
+    const auto drawn = drawnOnly->getParameters();
+    ASSERT_EQ (params.size(), 16) << "parameter count";
     for (int i = 2; i < params.size(); ++i)
-        changed += params[i]->getValue() != params[i]->getDefaultValue() ? 1 : 0;
-    EXPECT_GE (changed, 12) << "the other fourteen parameters must hold drawn values";
+    {
+        SCOPED_TRACE (params[i]->getName (64).toStdString());
+        // With this seed no draw lands on its parameter's default, so a parameter the
+        // draw skipped (or the reset undid) shows.
+        EXPECT_NE (params[i]->getValue(), params[i]->getDefaultValue()) << "still at its default: not drawn";
+        EXPECT_EQ (params[i]->getValue(), drawn[i]->getValue()) << "not the value the draw gives after a reset";
+    }
 }
 
 TEST (BlockRoutine, RandomiseDrawsEachParameterFromTwoGeneratorOutputsInOrder)

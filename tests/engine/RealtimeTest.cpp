@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <new>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -81,7 +82,7 @@ TEST (RealTime, BlocksOfEverySizeWithParameterChangesAndRequestsAllocateNothingA
     constexpr int passes = 4;
     constexpr int oversized = 3 * maxBlock + 17;
 
-    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
         SCOPED_TRACE (rate);
         CVIAudioProcessor processor;
@@ -143,4 +144,76 @@ TEST (RealTime, BlocksOfEverySizeWithParameterChangesAndRequestsAllocateNothingA
         EXPECT_LT (peak, 100.0f) << "the output ran away";
         EXPECT_GT (blocks, 1000) << "too few blocks to show anything";
     }
+}
+
+// The thread crossing as a host and the editor make it: the message thread stores the
+// reset and randomise requests and sets parameter values while an audio thread renders.
+// Run it under the ThreadSanitizer build (-DWITH_TSAN=ON) to check the crossing for races.
+TEST (RealTime, RequestsAndParameterChangesFromTheMessageThreadReachTheAudioThreadWhileItRenders)
+{
+    constexpr int blockSize = 256;
+    CVIAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, blockSize);
+    processor.prepareToPlay (48000.0, blockSize);
+    auto& storage = *processor.instanceStorage;
+    const auto& params = processor.getParameters();
+
+    std::atomic<bool> stop { false };
+    std::atomic<long> blocks { 0 };
+    std::atomic<bool> allFinite { true };
+
+    std::thread audioThread ([&]
+                             {
+                                 juce::AudioBuffer<float> buffer (2, blockSize);
+                                 juce::MidiBuffer midi;
+                                 std::mt19937 gen (5);
+                                 std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+                                 while (! stop.load())
+                                 {
+                                     for (int c = 0; c < 2; ++c)
+                                         for (int i = 0; i < blockSize; ++i)
+                                             buffer.setSample (c, i, dist (gen));
+                                     processor.processBlock (buffer, midi);
+                                     for (int c = 0; c < 2; ++c)
+                                         for (int i = 0; i < blockSize; ++i)
+                                             if (! std::isfinite (buffer.getSample (c, i)))
+                                                 allFinite = false;
+                                     ++blocks;
+                                 } });
+
+    // Waits (without a clock) until the audio thread has rendered at least one more block.
+    auto awaitNextBlock = [&blocks]
+    {
+        const auto seen = blocks.load();
+        while (blocks.load() == seen)
+            std::this_thread::yield();
+    };
+
+    std::mt19937 gen (11);
+    std::uniform_real_distribution<float> normalised (0.0f, 1.0f);
+    for (int round = 0; round < 600; ++round)
+    {
+        params[round % params.size()]->setValueNotifyingHost (normalised (gen));
+        if (round % 5 == 0)
+            storage.randomiseRequested.store (true);
+        if (round % 17 == 0)
+            storage.resetRequested.store (true);
+        awaitNextBlock();
+    }
+
+    // A last reset request alone: once a block has taken it, every parameter the message
+    // thread reads is back at its default.
+    storage.randomiseRequested.store (false);
+    storage.resetRequested.store (true);
+    while (storage.resetRequested.load())
+        std::this_thread::yield();
+    awaitNextBlock();
+    stop = true;
+    audioThread.join();
+
+    EXPECT_TRUE (allFinite.load()) << "the audio thread rendered a non-finite sample";
+    EXPECT_GE (blocks.load(), 600) << "the two threads did not take turns";
+    for (auto* parameter : params)
+        EXPECT_EQ (parameter->getValue(), parameter->getDefaultValue())
+            << parameter->getName (64) << " is not at its default after the last reset request was taken";
 }

@@ -98,24 +98,76 @@ TEST_P (HostPlaysAudio, SineComesOutFiniteAudibleAndChangedByTheEffect)
     plugin->releaseResources();
 }
 
-TEST (HostPlaysAudioOnVst3, SwitchedOffInputBusStillGivesFiniteOutput)
+// A VST3 host may switch any bus off. JUCE's VST3 client always agrees (activateBus
+// succeeds for every existing bus), keeps the processor on its last supported layout,
+// stereo, and hands it silence in place of the switched-off input. So the request
+// succeeds every time and the input the host still fills is never heard.
+TEST (HostPlaysAudioOnVst3, SwitchedOffInputBusIsHeardAsSilenceAndSwitchingItBackOnRestoresTheEffect)
 {
-    // The VST3 client lets a host switch buses on and off at will (JUCE accepts any
-    // such request and keeps the processor on its last supported layout).
     PluginLoader loader;
     auto plugin = loader.create (PluginFormatKind::vst3, 48000.0, 512);
     ASSERT_NE (plugin, nullptr) << "the host could not create the plug-in";
+    setNormalised (*findParameter (*plugin, "Mind"), 0.75f);
 
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::disabled());
-    layout.outputBuses.add (juce::AudioChannelSet::stereo());
-
-    if (! plugin->setBusesLayout (layout))
-        GTEST_SKIP() << "the client refused to switch the input off, nothing to play";
+    juce::AudioProcessor::BusesLayout inputOff;
+    inputOff.inputBuses.add (juce::AudioChannelSet::disabled());
+    inputOff.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (plugin->setBusesLayout (inputOff)) << "the module refused to have its input switched off";
+    EXPECT_EQ (plugin->getTotalNumInputChannels(), 0) << "input channels with the input switched off";
+    EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2) << "output channels with the input switched off";
 
     plugin->prepareToPlay (48000.0, 512);
-    const auto take = SinePlayer (*plugin, 2, 48000.0, 512).play (24000);
-    EXPECT_TRUE (allFinite (take.output)) << "output with the input switched off is not finite";
+    const auto silenced = SinePlayer (*plugin, 2, 48000.0, 512).play (24000);
+    ASSERT_GT (rms (silenced.input, 0, 0, 24000), 0.3) << "the host sent no sine: the test shows nothing";
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_EQ (maxDifference (silenced.output, juce::AudioBuffer<float> (2, 24000), channel, 0, 24000), 0.0)
+            << "channel " << channel << ": the plug-in played the switched-off input instead of silence";
+    plugin->releaseResources();
+
+    juce::AudioProcessor::BusesLayout stereo;
+    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
+    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (plugin->setBusesLayout (stereo)) << "the module refused to have its input switched back on";
+
+    plugin->prepareToPlay (48000.0, 512);
+    const auto restored = SinePlayer (*plugin, 2, 48000.0, 512).play (48000);
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        SCOPED_TRACE ("channel " + std::to_string (channel));
+        EXPECT_GT (rms (restored.output, channel, 24000, 24000), 0.05) << "silent after the input was switched back on";
+        EXPECT_GT (rmsDifference (restored.output, restored.input, channel, 24000, 24000), 0.02)
+            << "the output is the input: the effect did not come back";
+    }
+    EXPECT_TRUE (allFinite (silenced.output) && allFinite (restored.output)) << "non-finite output";
+    plugin->releaseResources();
+}
+
+// VST2 has no switching of buses. JUCE's VST2 host accepts the request on its side and
+// sends the module a speaker arrangement without inputs, which the module refuses (a
+// disabled input is not a supported layout); the module keeps its two inputs and goes
+// on processing the host's buffer in place, so the host still hears the effect.
+TEST (HostPlaysAudioOnVst2, ARequestToSwitchOffTheInputIsRefusedAndTheEffectPlaysOn)
+{
+    PluginLoader loader;
+    auto plugin = loader.create (PluginFormatKind::vst2, 48000.0, 512);
+    ASSERT_NE (plugin, nullptr) << "the host could not create the plug-in";
+    setNormalised (*findParameter (*plugin, "Mind"), 0.75f);
+
+    juce::AudioProcessor::BusesLayout inputOff;
+    inputOff.inputBuses.add (juce::AudioChannelSet::disabled());
+    inputOff.outputBuses.add (juce::AudioChannelSet::stereo());
+    plugin->setBusesLayout (inputOff); // JUCE's VST2 host only checks the channel counts
+
+    plugin->prepareToPlay (48000.0, 512); // sends the arrangement to the module
+    const auto take = SinePlayer (*plugin, 2, 48000.0, 512).play (48000);
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        SCOPED_TRACE ("channel " + std::to_string (channel));
+        EXPECT_GT (rms (take.output, channel, 24000, 24000), 0.05) << "the module took the switched-off input and fell silent";
+        EXPECT_GT (rmsDifference (take.output, take.input, channel, 24000, 24000), 0.02)
+            << "the output is the input: the effect did nothing";
+    }
+    EXPECT_TRUE (allFinite (take.output)) << "non-finite output";
     plugin->releaseResources();
 }
 
