@@ -1,7 +1,18 @@
-// Speed of the engine's units and of the whole block routine (512-sample blocks at 48 kHz).
+// Speed and memory of the engine: the whole block routine as a host runs it (stereo noise,
+// 512-sample blocks, 3 voices, Mind 100) at 44.1, 48, 96 and 192 kHz, a decaying tail, the
+// heap one instance's engine holds, and the chorus and reverb alone (48 kHz).
+//
+// Counters: realTime is seconds of audio per second of CPU time, the real-time factor
+// (printed as "/s"); engineBytes and reprepareBytes are explained at engineMemory. The
+// machine may be shared, so run several repetitions and read the medians:
+//
+//   build/bench/engine_bench --benchmark_filter='processBlock|engineMemory'
+//       --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+#include "AllocationCounter.h"
 #include "engine/BrumeVerb.h"
 #include "engine/ChorusMultiVoice.h"
 #include "engine/PluginProcessor.h"
+#include "engine/VectorUnits.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -16,10 +27,10 @@ namespace
 constexpr uint32_t blockSize = 512;
 constexpr uint32_t rate = 48000;
 
-std::vector<float> noise (size_t n)
+std::vector<float> noise (size_t n, unsigned seed = 1)
 {
     std::vector<float> v (n);
-    std::mt19937 gen (1);
+    std::mt19937 gen (seed);
     std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
     for (auto& x : v)
         x = dist (gen);
@@ -69,27 +80,102 @@ void chorusBlock (benchmark::State& state)
 }
 BENCHMARK (chorusBlock);
 
-void processBlockWhole (benchmark::State& state)
+/** A processor prepared like a host would, at the benchmarks' settings: 3 voices, Mind 100. */
+struct PreparedProcessor
 {
-    CVIAudioProcessor processor;
-    processor.setRateAndBufferSizeDetails (rate, blockSize);
-    processor.prepareToPlay (rate, static_cast<int> (blockSize));
-    *processor.mindParam = 100.0f;
-    *processor.voiceCountParam = 3;
-    const auto input = noise (blockSize);
-    juce::AudioBuffer<float> buffer (2, static_cast<int> (blockSize));
-    juce::MidiBuffer midi;
-
-    for (auto _ : state)
+    explicit PreparedProcessor (double sampleRate)
     {
-        for (int c = 0; c < 2; ++c)
-            buffer.copyFrom (c, 0, input.data(), static_cast<int> (blockSize));
+        processor.setRateAndBufferSizeDetails (sampleRate, static_cast<int> (blockSize));
+        processor.prepareToPlay (sampleRate, static_cast<int> (blockSize));
+        *processor.mindParam = 100.0f;
+        *processor.voiceCountParam = 3;
+    }
+
+    void process (const std::vector<float>& left, const std::vector<float>& right)
+    {
+        buffer.copyFrom (0, 0, left.data(), static_cast<int> (blockSize));
+        buffer.copyFrom (1, 0, right.data(), static_cast<int> (blockSize));
         processor.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    state.SetItemsProcessed (state.iterations() * blockSize);
+
+    CVIAudioProcessor processor;
+    juce::AudioBuffer<float> buffer { 2, static_cast<int> (blockSize) };
+    juce::MidiBuffer midi;
+};
+
+/** realTime: seconds of audio rendered per second, the real-time factor. */
+void countRealTime (benchmark::State& state, double sampleRate, int64_t blocks)
+{
+    state.counters["realTime"] = benchmark::Counter (static_cast<double> (blocks) * blockSize / sampleRate, benchmark::Counter::kIsRate);
+    state.SetItemsProcessed (blocks * blockSize);
 }
-BENCHMARK (processBlockWhole);
+
+// The whole block routine as a host calls it: stereo noise (different on each side) in
+// 512-sample blocks, 3 voices, Mind 100, at the sample rate given. avx2:0 runs the block
+// loops compiled for any x86-64 processor, avx2:1 their AVX2 versions where the processor
+// has AVX2 (what the plug-in chooses; elsewhere the same as avx2:0).
+void processBlockWhole (benchmark::State& state)
+{
+    const auto sampleRate = static_cast<double> (state.range (0));
+    VectorUnits::allowWide (state.range (1) != 0);
+    PreparedProcessor rig (sampleRate);
+    const auto left = noise (blockSize, 1), right = noise (blockSize, 2);
+
+    for (auto _ : state)
+        rig.process (left, right);
+    countRealTime (state, sampleRate, state.iterations());
+    VectorUnits::allowWide (true);
+}
+BENCHMARK (processBlockWhole)->ArgNames ({ "rate", "avx2" })->ArgsProduct ({ { 44100, 48000, 96000, 192000 }, { 1 } })->Args ({ 48000, 0 });
+
+// A decaying tail through the whole block routine at 48 kHz: one second of noise, then
+// silence; the timing starts the given number of seconds into the silence (the reverb tail
+// is long gone after 30 s, and would pass through the subnormal range around then).
+void processBlockTail (benchmark::State& state)
+{
+    constexpr double sampleRate = 48000.0;
+    PreparedProcessor rig (sampleRate);
+    const auto left = noise (blockSize, 1), right = noise (blockSize, 2);
+    const std::vector<float> silence (blockSize, 0.0f);
+    const auto blocksPerSecond = static_cast<int64_t> (sampleRate / blockSize);
+
+    for (int64_t b = 0; b < blocksPerSecond; ++b)
+        rig.process (left, right);
+    for (int64_t b = 0; b < state.range (0) * blocksPerSecond; ++b)
+        rig.process (silence, silence);
+
+    for (auto _ : state)
+        rig.process (silence, silence);
+    countRealTime (state, sampleRate, state.iterations());
+}
+BENCHMARK (processBlockTail)->Arg (0)->Arg (10)->Arg (30);
+
+// Memory of one instance's engine: the heap bytes that prepareToPlay leaves allocated
+// (engineBytes), and the most a second prepareToPlay holds at once above what the
+// instance holds without an engine (reprepareBytes: one engine's worth means the old
+// engine went before the new one came). The time is that of one prepareToPlay.
+void engineMemory (benchmark::State& state)
+{
+    const auto sampleRate = static_cast<double> (state.range (0));
+    CVIAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (sampleRate, static_cast<int> (blockSize));
+
+    const auto withoutEngine = AllocationCounter::liveBytes();
+    processor.prepareToPlay (sampleRate, static_cast<int> (blockSize));
+    const auto engineBytes = AllocationCounter::liveBytes() - withoutEngine;
+
+    AllocationCounter::resetPeak();
+    processor.prepareToPlay (sampleRate, static_cast<int> (blockSize));
+    const auto reprepareBytes = AllocationCounter::peakBytes() - withoutEngine;
+
+    for (auto _ : state)
+        processor.prepareToPlay (sampleRate, static_cast<int> (blockSize));
+
+    state.counters["engineBytes"] = static_cast<double> (engineBytes);
+    state.counters["reprepareBytes"] = static_cast<double> (reprepareBytes);
+}
+BENCHMARK (engineMemory)->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Unit (benchmark::kMicrosecond);
 
 // An impulse, then silence: the time for one second of the tail that starts the given
 // number of seconds after the impulse (first argument). Around 20 to 30 s after the

@@ -32,6 +32,9 @@ public:
     /** Takes one step of the delay smoother and reads that many samples behind the write position. */
     float readInterpolated() noexcept;
 
+    /** process() on each of the numSamples samples of data, in place. Audio thread. */
+    void processBlock (float* data, int numSamples) noexcept;
+
     const int32_t length;
     std::vector<float> buffer;
     int32_t writePos = 0;

@@ -1,6 +1,14 @@
 #include "engine/BrumeVerb.h"
 
+#include "engine/FloatBits.h"
+#include "engine/PortableMath.h"
+#include "engine/TimeConstants.h"
+#include "engine/VectorUnits.h"
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 // clang-format off
 const std::array<int32_t, 1000> firstPrimes {
@@ -96,49 +104,471 @@ std::array<float, 16> hadamard16 (const std::array<float, 16>& d) noexcept
     return out;
 }
 
+namespace
+{
+/** Per-sample work areas of one line's reads in a chunk. */
+struct ReadScratch
+{
+    std::array<float, BrumeVerb::maxChunk> distance, fraction;
+    std::array<int32_t, BrumeVerb::maxChunk> slot0, slot1;
+};
+
+/** Output weights of lines 3 to 15, which reach both sides alike (lines 0 and 2 have 0.35, line 1 only the right side). */
+constexpr float sharedWeights[] = { 0.35f, 0.25f, 0.15f, 0.0625f, 0.0625f, 0.25f, 0.25f, 0.35f, 0.35f, 0.25f, 0.15f, 0.0625f, 0.0625f };
+
+/**
+    values[t] = the line's interpolated value at distance D behind w0 + t, times gain, where D is
+    the line's readOffset for t = 0 and d - d x mod[t - 1] after it (d: the line's delay). The
+    reads all land on samples written before w0; positions behind logical 0 wrap to the end of
+    the previous pass as in ModulatedDelay::readAt.
+*/
+LARKSPIRE_INLINE void readChunk (const ModulatedDelay& line, int32_t w0, int n, const float* mod, float gain, float* values, ReadScratch& scratch) noexcept
+{
+    const float* data = line.buffer.data();
+    const int32_t length = line.bufferLength;
+    const auto lengthF = static_cast<float> (length);
+    const int32_t mask = line.ringMask != 0 ? line.ringMask : std::numeric_limits<int32_t>::max();
+    const int32_t offset = line.ringOffset;
+    const int32_t previousPass = line.ringMask != 0 ? length : 0;
+    const float d = line.delay.current;
+
+    // The distances: what the previous sample left.
+    float* distance = scratch.distance.data();
+    distance[0] = line.readOffset;
+    for (int t = 1; t < n; ++t)
+        distance[t] = d - d * mod[t - 1];
+
+    // Positions, fractions and slots, as a loop the compiler can run several samples wide.
+    float* fraction = scratch.fraction.data();
+    int32_t* slot0 = scratch.slot0.data();
+    int32_t* slot1 = scratch.slot1.data();
+    for (int t = 0; t < n; ++t)
+    {
+        const int32_t w = w0 + t;
+        float r = static_cast<float> (w) - distance[t];
+        r = selectFloat (r < 0.0f, r + lengthF, r);
+        r = selectFloat (r >= lengthF, r - lengthF, r);
+
+        // r lies in [0, length): floor is truncation, and the second slot comes from r + 1 in float.
+        const auto i0 = static_cast<int32_t> (r);
+        auto i1 = static_cast<int32_t> (r + 1.0f);
+        fraction[t] = r - static_cast<float> (i0);
+        const int32_t i1Wraps = i1 >= length ? length : 0;
+        i1 -= i1Wraps;
+        const int32_t s0 = i0 + offset - (i0 > w ? previousPass : 0);
+        const int32_t s1 = i1 + offset - (i1 > w ? previousPass : 0);
+        slot0[t] = s0 & mask;
+        slot1[t] = s1 & mask;
+    }
+
+    for (int t = 0; t < n; ++t)
+    {
+        const float y0 = data[slot0[t]];
+        values[t] = ((data[slot1[t]] - y0) * fraction[t] + y0) * gain;
+    }
+}
+
+/**
+    readChunk for a chunk whose reads all lie in the current pass (the usual case). Over a chunk
+    the read position moves by one sample per sample give or take a fraction (the modulation is
+    slow), so the first slot read is w0 + t plus one of two neighbouring offsets, and the second
+    slot follows it. Then the values come from three contiguous runs of the ring instead of one
+    load per slot; where that does not hold, or the runs would cross the ring's end, slot by slot.
+*/
+LARKSPIRE_INLINE void readChunkInPass (const ModulatedDelay& line, int32_t w0, int n, const float* mod, float gain, float* values, ReadScratch& scratch) noexcept
+{
+    const float* data = line.buffer.data();
+    const int32_t length = line.bufferLength;
+    const int32_t mask = line.ringMask != 0 ? line.ringMask : std::numeric_limits<int32_t>::max();
+    const int32_t ringSize = line.ringMask != 0 ? line.ringMask + 1 : length;
+    const int32_t offset = line.ringOffset;
+    const float d = line.delay.current;
+
+    // Position r = (w0 + t) - D in [0, w0 + t]: floor is truncation, and the second slot comes
+    // from r + 1 in float. lead[t] is the first slot less t, relative to that of sample 0.
+    float* fraction = scratch.fraction.data();
+    int32_t* lead = scratch.slot0.data();
+    int32_t* step = scratch.slot1.data();
+
+    const float r0 = static_cast<float> (w0) - line.readOffset;
+    const auto first0 = static_cast<int32_t> (r0);
+    fraction[0] = r0 - static_cast<float> (first0);
+    lead[0] = 0;
+    step[0] = static_cast<int32_t> (r0 + 1.0f) - first0;
+
+    uint32_t notUpOrLevel = 0, notDownOrLevel = 0, stepsOtherThanOne = static_cast<uint32_t> (step[0] ^ 1);
+    for (int t = 1; t < n; ++t)
+    {
+        const float r = static_cast<float> (w0 + t) - (d - d * mod[t - 1]);
+        const auto i0 = static_cast<int32_t> (r);
+        const auto i1 = static_cast<int32_t> (r + 1.0f);
+        fraction[t] = r - static_cast<float> (i0);
+        const int32_t relative = i0 - t - first0;
+        lead[t] = relative;
+        step[t] = i1 - i0;
+        notUpOrLevel |= static_cast<uint32_t> (relative) & ~1u;       // 0 for relative 0 or 1
+        notDownOrLevel |= static_cast<uint32_t> (relative + 1) & ~1u; // 0 for relative -1 or 0
+        stepsOtherThanOne |= static_cast<uint32_t> (i1 - i0) ^ 1u;
+    }
+
+    const int32_t lowest = notUpOrLevel == 0 ? 0 : -1;
+    const int32_t start = first0 + lowest + offset;
+    const int32_t base = start & mask;
+    if ((notUpOrLevel == 0 || notDownOrLevel == 0) && stepsOtherThanOne == 0 && start >= 0 && base + n + 2 <= ringSize)
+    {
+        const float* run = data + base;
+        for (int t = 0; t < n; ++t)
+        {
+            const bool later = lead[t] != lowest;
+            const float y0 = selectFloat (later, run[t + 1], run[t]);
+            const float y1 = selectFloat (later, run[t + 2], run[t + 1]);
+            values[t] = ((y1 - y0) * fraction[t] + y0) * gain;
+        }
+    }
+    else
+    {
+        for (int t = 0; t < n; ++t)
+        {
+            const int32_t i0 = first0 + lead[t] + t;
+            const float y0 = data[(i0 + offset) & mask];
+            values[t] = ((data[(i0 + step[t] + offset) & mask] - y0) * fraction[t] + y0) * gain;
+        }
+    }
+}
+
+/** One stage of the 16-point Walsh-Hadamard butterfly: sums and differences of the entries `half` apart. */
+template <size_t half>
+LARKSPIRE_INLINE void butterflyStage (float* v) noexcept
+{
+    for (size_t k = 0; k < 16; ++k)
+    {
+        if ((k & half) == 0)
+        {
+            const float x = v[k];
+            const float y = v[k + half];
+            v[k] = x + y;
+            v[k + half] = x - y;
+        }
+    }
+}
+
+/** Fills levels with the next n values of the smoother. */
+LARKSPIRE_INLINE void renderLevels (OnePoleSmoother& level, float* levels, int n) noexcept
+{
+    if (level.isAtRest())
+    {
+        level.snap = false;
+        std::fill (levels, levels + n, level.current);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            levels[i] = level.next();
+    }
+}
+} // namespace
+
 BrumeVerb::BrumeVerb (uint32_t rate, uint32_t channelCount)
     : sampleRate (rate),
       numChannels (channelCount),
-      maxDelay (static_cast<int32_t> (static_cast<float> (rate) * 7919.0f / 1000.0f))
+      maxDelay (static_cast<int32_t> (static_cast<float> (rate) * 7919.0f / 1000.0f)),
+      decayMsSet (std::numeric_limits<float>::quiet_NaN())
 {
     for (size_t i = 0; i < static_cast<size_t> (numLines); ++i)
     {
         const auto prime = firstPrimes[static_cast<size_t> (primeIndices[i])];
         delaySamples[i] = static_cast<float> (prime) * static_cast<float> (sampleRate) / 1000.0f;
+        const auto delay = static_cast<int> (delaySamples[i]);
 
-        auto line = std::make_unique<ModulatedDelay> (static_cast<int> (sampleRate), maxDelay);
-        line->setDelay (static_cast<int> (delaySamples[i]));
+        // With a depth of 0.002 a line reads between 0.998 and 1 times its delay behind its write
+        // position, so a ring just longer than the delay holds everything it will read.
+        auto line = std::make_unique<ModulatedDelay> (static_cast<int> (sampleRate), maxDelay, delay);
+        line->setDelay (delay);
         line->setRate (1.1f);
         line->setDepth (0.002f);
         line->offsetIsModulationOnly = false;
         lines[i] = std::move (line);
     }
 
-    const auto levelSamples = static_cast<int> (static_cast<double> (sampleRate) * 0.25);
+    const auto levelSamples = samplesInDoublePrecision (static_cast<double> (sampleRate), 0.25f);
     wetLevel.setCoefficient (levelSamples);
     dryLevel.setCoefficient (levelSamples);
 }
 
 void BrumeVerb::setDecayMs (float ms) noexcept
 {
+    // The gains depend on nothing else, so an unchanged decay (the usual case, once per block) costs nothing.
+    if (bitsOf (ms) == bitsOf (decayMsSet))
+        return;
+    decayMsSet = ms;
+
     const float samples = static_cast<float> (sampleRate) * (ms / 1000.0f);
     const auto n = samples >= 0.0f && samples < 4294967296.0f ? static_cast<uint32_t> (samples) : 0u;
 
     // Each pass through line i costs -60 dB x delaySamples[i] / n. n = 0 gives gains of 0.
     for (size_t i = 0; i < static_cast<size_t> (numLines); ++i)
-        feedbackGains[i] = std::pow (10.0f, -3.0f * delaySamples[i] / static_cast<float> (n));
+        feedbackGains[i] = portablePow10 (-3.0f * delaySamples[i] / static_cast<float> (n));
+}
+
+bool BrumeVerb::linesShareTheirOscillator() const noexcept
+{
+    const auto& first = *lines[0];
+    for (const auto& line : lines)
+    {
+        if (! line->feedbackIsInert() || line->offsetIsModulationOnly || ! line->oscillatorMatches (first, false)
+            || ! line->delay.isAtRest() || ! (line->delay.current >= 0.0f) || ! line->depth.isAtRest()
+            || bitsOf (line->depth.current) != bitsOf (first.depth.current) || line->writePos != first.writePos
+            || line->bufferLength != first.bufferLength)
+            return false;
+    }
+    return true;
 }
 
 void BrumeVerb::process (uint32_t numSamples, float** channels) noexcept
 {
-    const bool stereo = numChannels >= 2;
-    const float c1 = stereo ? 0.35f : 0.0f;
     float* left = channels[0];
-    float* right = stereo ? channels[1] : nullptr;
+    float* right = numChannels >= 2 ? channels[1] : nullptr;
+    const auto total = static_cast<int> (numSamples);
 
+    // A chunk must be shorter than every read distance (delay x (1 - depth x oscillator)), with
+    // room for the interpolation's second slot; each chunk checks its exact distances again.
+    int limit = 0;
+    const float depthNow = lines[0]->depth.current;
+    if (depthNow >= 0.0f && depthNow <= 0.25f && linesShareTheirOscillator())
+    {
+        double shortest = static_cast<double> (lines[0]->delay.current);
+        for (const auto& line : lines)
+            shortest = std::min (shortest, static_cast<double> (line->delay.current));
+        shortest *= 1.0 - 2.0 * static_cast<double> (depthNow);
+        limit = std::min (maxChunk, static_cast<int> (shortest) - 3);
+    }
+
+    if (limit < 1)
+    {
+        runSampleBySample (total, left, right);
+        return;
+    }
+
+    for (int done = 0; done < total;)
+    {
+        // A chunk ends where the write position wraps, so its writes are contiguous in the logical buffer.
+        const int n = std::min ({ limit, total - done, lines[0]->bufferLength - lines[0]->writePos });
+        float* chunkLeft = left + done;
+        float* chunkRight = right != nullptr ? right + done : nullptr;
+        if (! runChunk (n, chunkLeft, chunkRight))
+            runSampleBySample (n, chunkLeft, chunkRight);
+        done += n;
+    }
+}
+
+namespace
+{
+/**
+    One chunk of the reverb, n <= maxChunk samples, in place; false (and nothing changed) when
+    its read distances do not allow the chunk. Compiled once for any processor and once for AVX2.
+*/
+LARKSPIRE_INLINE bool runChunkOn (BrumeVerb& verb, BrumeVerbWork& work, int n, float* left, float* right) noexcept
+{
+    constexpr int numLines = BrumeVerb::numLines;
+    auto& lines = verb.lines;
+    auto& first = *lines[0];
+    const int32_t w0 = first.writePos;
+    const int32_t length = first.bufferLength;
+    jassert (w0 + n <= length);
+
+    // The shared oscillator. Kept aside first, so a chunk that fails the checks below leaves it untouched.
+    const double phaseBefore = first.phase;
+    const OnePoleSmoother offsetBefore = first.phaseOffset, shapeBefore = first.shape;
+    float* mod = work.modulation.data();
+    first.renderOscillator (mod, n);
+
+    const float p = first.depth.current;
+    for (int t = 0; t < n; ++t)
+        mod[t] = p * mod[t];
+    float lowest = mod[0], highest = mod[0], finite = 0.0f;
+    for (int t = 0; t < n; ++t)
+    {
+        lowest = std::min (lowest, mod[t]);
+        highest = std::max (highest, mod[t]);
+        finite += mod[t] * 0.0f; // NaN once any value is NaN or infinite
+    }
+    const bool ordered = finite == 0.0f;
+
+    // Read distances d - d x mod stay between those of the extremes (rounding is monotonic).
+    // Every read of the chunk must land on samples written before it, within the line's ring.
+    bool fits = ordered;
+    for (size_t j = 0; fits && j < static_cast<size_t> (numLines); ++j)
+    {
+        const auto& line = *lines[j];
+        const float d = line.delay.current;
+        const float nearest = std::min (line.readOffset, d - d * highest);
+        const float farthest = std::max (line.readOffset, d - d * lowest);
+        const float ring = static_cast<float> (line.ringMask != 0 ? line.ringMask + 1 : length);
+        fits = nearest >= static_cast<float> (n + 2) && farthest + 2.0f <= ring && farthest <= static_cast<float> (length);
+    }
+
+    if (! fits)
+    {
+        first.phase = phaseBefore;
+        first.phaseOffset = offsetBefore;
+        first.shape = shapeBefore;
+        return false;
+    }
+
+    // 1. Reads, times the feedback gains: the line's value at distance D behind w0 + t, where
+    //    D is the distance the previous sample left (for t = 0, the line's readOffset).
+    ReadScratch scratch;
+    for (size_t j = 0; j < static_cast<size_t> (numLines); ++j)
+    {
+        const auto& line = *lines[j];
+        const float d = line.delay.current;
+        const float gain = verb.feedbackGains[j];
+        float* values = work.lineValues[j].data();
+        const bool staysInPass = std::max (line.readOffset, d - d * lowest) <= static_cast<float> (w0);
+
+        if (staysInPass)
+            readChunkInPass (line, w0, n, mod, gain, values, scratch);
+        else
+            readChunk (line, w0, n, mod, gain, values, scratch);
+    }
+
+    // 2. One pass over the chunk: the outputs, from the values that enter the matrix (lines 2 to
+    //    15 reach both sides with equal weight, line 0 only the left and line 1 only the right,
+    //    not at all in mono); the matrix (the same butterfly as hadamard16); and the samples to
+    //    write: line 0 takes the left input, line 1 the right (the left again in mono), the rest
+    //    their mean.
+    const float c1 = right != nullptr ? 0.35f : 0.0f;
+    const float* inRight = right != nullptr ? right : left;
+    uint32_t minusZeros = 0;
+    for (int t = 0; t < n; ++t)
+    {
+        const auto i = static_cast<size_t> (t);
+        float v[numLines];
+        for (size_t j = 0; j < static_cast<size_t> (numLines); ++j)
+            v[j] = work.lineValues[j][i];
+
+        const float shared2 = 0.35f * v[2];
+        float outL = 0.35f * v[0] + shared2;
+        float outR = c1 * v[1] + shared2;
+        for (size_t j = 3; j < static_cast<size_t> (numLines); ++j)
+        {
+            const float term = sharedWeights[j - 3] * v[j];
+            outL += term;
+            outR += term;
+        }
+        work.outLeft[i] = outL;
+        work.outRight[i] = outR;
+
+        butterflyStage<1> (v);
+        butterflyStage<2> (v);
+        butterflyStage<4> (v);
+        butterflyStage<8> (v);
+
+        const float inL = left[t];
+        const float inR = inRight[t];
+        const float mid = (inL + inR) * 0.5f;
+        work.inputLeft[i] = inL;
+        work.inputRight[i] = inR;
+        v[0] = v[0] * 0.25f + inL;
+        v[1] = v[1] * 0.25f + inR;
+        for (size_t j = 2; j < static_cast<size_t> (numLines); ++j)
+            v[j] = mid + v[j] * 0.25f;
+
+        for (size_t j = 0; j < static_cast<size_t> (numLines); ++j)
+        {
+            work.lineValues[j][i] = v[j];
+            minusZeros |= bitsOf (v[j]) == 0x80000000u ? 1u : 0u;
+        }
+    }
+
+    // 3. Each line's ring filled for the chunk, and the line's state moved on.
+    for (size_t j = 0; j < static_cast<size_t> (numLines); ++j)
+    {
+        auto& line = *lines[j];
+        float* x = work.lineValues[j].data();
+        bool minusZero = false;
+        if (minusZeros != 0)
+            for (int t = 0; t < n; ++t)
+                minusZero = minusZero || bitsOf (x[t]) == 0x80000000u;
+
+        const float d = line.delay.current;
+        if (minusZero)
+        {
+            // The inert feedback path turns a written -0 into a zero that takes the sign of the
+            // line's previous output (read after the previous write), as processSample does.
+            for (int t = 0; t < n; ++t)
+                if (bitsOf (x[t]) == 0x80000000u)
+                {
+                    const float previous = t == 0 ? line.lastOutput : line.readAt (w0 + t - 1, d - d * mod[t - 1]);
+                    x[t] = ModulatedDelay::feedbackZero (previous) + x[t];
+                }
+        }
+
+        float* data = line.buffer.data();
+        const int32_t size = line.ringMask != 0 ? line.ringMask + 1 : length;
+        const int32_t start = line.ringMask != 0 ? (w0 + line.ringOffset) & line.ringMask : w0;
+        const int firstPart = std::min (n, size - start);
+        std::copy (x, x + firstPart, data + start);
+        std::copy (x + firstPart, x + n, data);
+
+        line.readOffset = d - d * mod[n - 1];
+        line.lastOutput = line.readAt (w0 + n - 1, line.readOffset);
+        line.feedback.snap = false;
+        line.delay.snap = false;
+        line.depth.snap = false;
+        line.writePos = w0 + n - 1;
+        line.advanceWritePosition();
+        if (j > 0)
+            line.copyOscillatorFrom (first, false);
+    }
+
+    // 4. Levels and the mix, in place.
+    renderLevels (verb.dryLevel, work.levelDry.data(), n);
+    renderLevels (verb.wetLevel, work.levelWet.data(), n);
+    for (int t = 0; t < n; ++t)
+    {
+        const auto i = static_cast<size_t> (t);
+        left[t] = work.levelDry[i] * work.inputLeft[i] + work.levelWet[i] * work.outLeft[i];
+    }
+    if (right != nullptr)
+        for (int t = 0; t < n; ++t)
+        {
+            const auto i = static_cast<size_t> (t);
+            right[t] = work.levelDry[i] * work.inputRight[i] + work.levelWet[i] * work.outRight[i];
+        }
+
+    return true;
+}
+
+bool runChunkBaseline (BrumeVerb& verb, BrumeVerbWork& work, int n, float* left, float* right) noexcept
+{
+    return runChunkOn (verb, work, n, left, right);
+}
+
+#if LARKSPIRE_WIDE_DISPATCH
+LARKSPIRE_WIDE_FUNCTION bool runChunkWide (BrumeVerb& verb, BrumeVerbWork& work, int n, float* left, float* right) noexcept
+{
+    return runChunkOn (verb, work, n, left, right);
+}
+#endif
+} // namespace
+
+bool BrumeVerb::runChunk (int n, float* left, float* right) noexcept
+{
+#if LARKSPIRE_WIDE_DISPATCH
+    if (VectorUnits::wide())
+        return runChunkWide (*this, work, n, left, right);
+#endif
+    return runChunkBaseline (*this, work, n, left, right);
+}
+
+void BrumeVerb::runSampleBySample (int n, float* left, float* right) noexcept
+{
+    const bool stereo = right != nullptr;
+    const float c1 = stereo ? 0.35f : 0.0f;
     std::array<float, numLines> d;
 
-    for (uint32_t i = 0; i < numSamples; ++i)
+    for (int i = 0; i < n; ++i)
     {
         for (size_t j = 0; j < static_cast<size_t> (numLines); ++j)
             d[j] = lines[j]->readInterpolated() * feedbackGains[j];
@@ -154,14 +584,12 @@ void BrumeVerb::process (uint32_t numSamples, float** channels) noexcept
         for (size_t j = 2; j < static_cast<size_t> (numLines); ++j)
             lines[j]->processSample (mid + fb[j]);
 
-        // Lines 2 to 15 reach both sides with equal weight; line 0 only the left, line 1 only the right.
         const float shared2 = 0.35f * d[2];
         float outL = 0.35f * d[0] + shared2;
         float outR = c1 * d[1] + shared2;
-        const float weights[] = { 0.35f, 0.25f, 0.15f, 0.0625f, 0.0625f, 0.25f, 0.25f, 0.35f, 0.35f, 0.25f, 0.15f, 0.0625f, 0.0625f };
         for (size_t j = 3; j < static_cast<size_t> (numLines); ++j)
         {
-            const float term = weights[j - 3] * d[j];
+            const float term = sharedWeights[j - 3] * d[j];
             outL += term;
             outR += term;
         }

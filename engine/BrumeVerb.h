@@ -20,20 +20,40 @@ extern const std::array<int32_t, 1000> firstPrimes;
 */
 std::array<float, 16> hadamard16 (const std::array<float, 16>& d) noexcept;
 
+/** Work areas of one chunk of BrumeVerb::process (per sample of the chunk). */
+struct BrumeVerbWork
+{
+    static constexpr int maxChunk = 128;
+    static constexpr int numLines = 16;
+
+    std::array<std::array<float, maxChunk>, numLines> lineValues; ///< reads x gains, then the samples written
+    std::array<float, maxChunk> modulation;                       ///< depth x oscillator value
+    std::array<float, maxChunk> inputLeft, inputRight, outLeft, outRight, levelDry, levelWet;
+};
+
 /**
     The reverb stage: a feedback delay network of sixteen modulated delay lines whose
     lengths are whole milliseconds from a table of primes, coupled through hadamard16,
     with per-line feedback gains that set the decay time.
 
     Each output sample is dryLevel x input + wetLevel x network output, in place.
-    Built in prepareToPlay (the only place it allocates, about 48.7 MB at 48 kHz).
-    Afterwards the audio thread calls setDecayMs, sets the level targets and calls
-    process(), in that order, once per block.
+    Built in prepareToPlay (the only place it allocates). Afterwards the audio thread
+    calls setDecayMs, sets the level targets and calls process(), in that order, once
+    per block.
+
+    The lines read at most a little more than their delay back, so each keeps only a ring
+    of the next power of two above its delay (about 0.5 MB for all sixteen at 48 kHz).
+    process() runs the network in chunks shorter than the shortest read distance: within a
+    chunk every read touches only samples written before it, so all of a chunk's reads come
+    first, then the matrix, the writes and the outputs, each as a loop over the chunk. The
+    sixteen lines share one oscillator (same rate, phase, depth and shape); a state where
+    they do not (never reached through the processor) runs sample by sample instead. The
+    chunk's loops are compiled for any x86-64 processor and for AVX2 (VectorUnits.h).
 */
 class BrumeVerb
 {
 public:
-    static constexpr int numLines = 16;
+    static constexpr int numLines = BrumeVerbWork::numLines;
 
     /** sampleRate in whole Hz (> 0); numChannels 1 (mono) or 2 and more (stereo: only the first two are used). */
     BrumeVerb (uint32_t sampleRate, uint32_t numChannels);
@@ -54,6 +74,17 @@ public:
     OnePoleSmoother wetLevel; ///< level of the network output, 250 ms
     OnePoleSmoother dryLevel; ///< level of the incoming signal, 250 ms
 
+    /** The longest chunk process() runs at once. */
+    static constexpr int maxChunk = BrumeVerbWork::maxChunk;
+
 private:
+    bool linesShareTheirOscillator() const noexcept;
+    bool runChunk (int n, float* left, float* right) noexcept;
+    void runSampleBySample (int n, float* left, float* right) noexcept;
+
+    float decayMsSet; ///< the decay the feedback gains were last computed for
+
+    BrumeVerbWork work;
+
     JUCE_DECLARE_NON_COPYABLE (BrumeVerb)
 };

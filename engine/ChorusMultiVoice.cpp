@@ -1,28 +1,41 @@
 #include "engine/ChorusMultiVoice.h"
 
 #include "engine/FloatOps.h"
+#include "engine/TimeConstants.h"
 
 #include <limits>
 
 namespace
 {
-/** Whole samples in a gain time constant: the single-precision constant widened to double. */
-int gainSamples (float sampleRate, float seconds) noexcept
-{
-    return static_cast<int> (static_cast<double> (sampleRate) * static_cast<double> (seconds));
-}
-
 std::shared_ptr<ModulatedDelay> makeVoiceLine (float sampleRate)
 {
     const auto rate = static_cast<int> (sampleRate);
-    const auto maxDelay = static_cast<int> (2.0f * (sampleRate * 0.0666f));
+    // 2 x (rate x 0.0666) in float equals (2 x rate) x 0.0666 in float: doubling is exact.
+    const auto maxDelay = samplesInSinglePrecision (2.0f * sampleRate, 0.0666f);
 
     auto line = std::make_shared<ModulatedDelay> (rate, maxDelay);
-    line->setDelay (static_cast<int> (static_cast<float> (rate) * 0.0666f)); // 66.6 ms, taken at once
-    line->delay.setCoefficient (static_cast<int> (sampleRate * 0.1f));
+    line->setDelay (samplesInSinglePrecision (static_cast<float> (rate), 0.0666f)); // 66.6 ms, taken at once
+    line->delay.setCoefficient (samplesInSinglePrecision (sampleRate, 0.1f));
     line->setRate (0.2f);
     line->setDepth (0.33f);
     return line;
+}
+
+/** sum[i] += y[i] x (the next value of gate), for n samples. */
+void addGated (float* sum, const float* y, OnePoleSmoother& gate, int n) noexcept
+{
+    if (gate.isAtRest())
+    {
+        gate.snap = false;
+        const float g = gate.current;
+        for (int i = 0; i < n; ++i)
+            sum[i] += y[i] * g;
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            sum[i] += y[i] * gate.next();
+    }
 }
 } // namespace
 
@@ -31,10 +44,14 @@ ChorusMultiVoice::ChorusMultiVoice (uint32_t numChannels, uint32_t blockSize, fl
       activeVoices (numVoices),
       scratch (blockSize, 0.0f),
       voiceGains (numChannels),
-      channelGains (numChannels)
+      channelGains (numChannels),
+      voiceOffsets (static_cast<size_t> (numVoices) * blockSize, 0.0f),
+      ownOffsets (blockSize, 0.0f),
+      lineOutput (blockSize, 0.0f),
+      sharesOffsets (static_cast<size_t> (numChannels) * numVoices, 0)
 {
-    const int channelGainSamples = gainSamples (sampleRate, 0.01f);
-    const int voiceGainSamples = gainSamples (sampleRate, 0.005f);
+    const int channelGainSamples = samplesInDoublePrecision (sampleRate, 0.01f);
+    const int voiceGainSamples = samplesInDoublePrecision (sampleRate, 0.005f);
 
     for (uint32_t c = 0; c < numChannels; ++c)
     {
@@ -106,13 +123,30 @@ void ChorusMultiVoice::process (float** channels, uint32_t numSamples, uint32_t 
     jassert (numChannels <= voices.size());
 
     const auto count = static_cast<int> (numSamples);
-    float* sum = scratch.data();
     const size_t numVoices = voices[0].size();
+    const size_t blockSize = scratch.size();
+    float* sum = scratch.data();
+
+    // Decided before any line moves: a line whose oscillator, delay and depth are in the same
+    // state as the channel-0 line of its voice reads at the same distances all block long.
+    for (uint32_t c = 1; c < numChannels; ++c)
+        for (size_t v = 0; v < numVoices; ++v)
+        {
+            const auto& first = *voices[0][v];
+            const auto& line = *voices[c][v];
+            sharesOffsets[c * numVoices + v] = first.feedbackIsInert() && line.feedbackIsInert()
+                                                       && line.oscillatorMatches (first, true)
+                                                   ? 1
+                                                   : 0;
+        }
 
     for (uint32_t c = 0; c < numChannels; ++c)
     {
         float* channel = channels[c];
         channelGains[c].setTarget (1.0f / static_cast<float> (activeVoices));
+        if (count == 0)
+            continue;
+
         zeroFloats (sum, count);
 
         for (size_t v = 0; v < numVoices; ++v)
@@ -120,18 +154,51 @@ void ChorusMultiVoice::process (float** channels, uint32_t numSamples, uint32_t 
             auto& line = *voices[c][v];
             auto& gate = voiceGains[c][v];
 
-            for (uint32_t i = 0; i < numSamples; ++i)
+            if (line.feedbackIsInert())
             {
-                const float x = channel[i];
-                const float g = gate.next();
-                const float y = line.processSample (x);
-                sum[i] += y * g;
+                float* offsets = voiceOffsets.data() + v * blockSize;
+                if (c == 0)
+                {
+                    line.renderReadOffsets (offsets, count);
+                }
+                else if (sharesOffsets[c * numVoices + v] != 0)
+                {
+                    line.copyOscillatorFrom (*voices[0][v], true);
+                }
+                else
+                {
+                    offsets = ownOffsets.data();
+                    line.renderReadOffsets (offsets, count);
+                }
+
+                line.writeAndRead (channel, offsets, lineOutput.data(), count);
+                addGated (sum, lineOutput.data(), gate, count);
+            }
+            else
+            {
+                for (int i = 0; i < count; ++i)
+                {
+                    const float x = channel[i];
+                    const float g = gate.next();
+                    const float y = line.processSample (x);
+                    sum[i] += y * g;
+                }
             }
         }
 
         auto& channelGain = channelGains[c];
-        for (uint32_t i = 0; i < numSamples; ++i)
-            sum[i] = channelGain.next() * sum[i];
+        if (channelGain.isAtRest())
+        {
+            channelGain.snap = false;
+            const float g = channelGain.current;
+            for (int i = 0; i < count; ++i)
+                sum[i] = g * sum[i];
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+                sum[i] = channelGain.next() * sum[i];
+        }
 
         copyFloats (sum, channel, count);
     }

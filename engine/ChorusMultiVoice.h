@@ -49,5 +49,13 @@ public:
     std::vector<OnePoleSmoother> channelGains;                        ///< [channel] 1 / activeVoices, 10 ms
 
 private:
+    // Work areas of process(), sized at construction. Voice v's line on channel 0 writes its
+    // read distances to voiceOffsets[v], which the same voice's line on the other channels
+    // reuses while it holds the same oscillator state (the setters treat every channel alike).
+    std::vector<float> voiceOffsets; ///< [voice][sample]
+    std::vector<float> ownOffsets;   ///< read distances of a line that does not share them
+    std::vector<float> lineOutput;   ///< one line's output for the block
+    std::vector<char> sharesOffsets; ///< [channel][voice], decided before a block moves any line
+
     JUCE_DECLARE_NON_COPYABLE (ChorusMultiVoice)
 };

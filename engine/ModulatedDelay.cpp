@@ -1,9 +1,14 @@
 #include "engine/ModulatedDelay.h"
 
-#include "engine/InterpolatedRead.h"
+#include "engine/FloatBits.h"
+#include "engine/PortableMath.h"
+#include "engine/TimeConstants.h"
+#include "engine/VectorUnits.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 float identityShaper (float x) noexcept
 {
@@ -12,25 +17,123 @@ float identityShaper (float x) noexcept
 
 namespace
 {
-/** Whole samples in a time constant: the rate as a float times the single-precision constant, in float, truncated. */
-int samplesFor (int32_t sampleRate, float seconds) noexcept
+bool sameState (const OnePoleSmoother& a, const OnePoleSmoother& b) noexcept
 {
-    return static_cast<int> (static_cast<float> (sampleRate) * seconds);
+    return bitsOf (a.current) == bitsOf (b.current) && bitsOf (a.coef) == bitsOf (b.coef)
+           && bitsOf (a.target) == bitsOf (b.target) && a.snap == b.snap;
+}
+
+/** The oscillator phase plus an offset: summed in double precision, converted to float, wrapped once. */
+float phasePlusOffset (double phase, float offset) noexcept
+{
+    float a = static_cast<float> (phase + static_cast<double> (offset));
+    if (a >= 1.0f)
+        a -= 1.0f;
+    return a;
+}
+
+/** The triangle in phase with the sine: 0.5 at a = 0, 1 at 0.25, 0 at 0.75. */
+float triangleAt (float a) noexcept
+{
+    // a - floor (a) is a itself on [0, 1), where the oscillator keeps a; only other values need floor.
+    const float wrapped = a >= 0.0f && a < 1.0f ? a : a - std::floor (a);
+    return 2.0f * std::abs (std::abs (wrapped - 0.25f) - 0.5f);
+}
+
+float sineCurveAt (float a) noexcept
+{
+    return (portableSin (6.2831855f * a) + 1.0f) * 0.5f;
+}
+
+/** Curve k at phase a, given the triangle at a (which curve 0 does not use). */
+float curveAt (float a, float tri, int k) noexcept
+{
+    switch (k)
+    {
+        case 0:
+            return sineCurveAt (a);
+        case 1:
+            return tri * tri;
+        case 2:
+            return tri;
+        case 3:
+        {
+            const auto triD = static_cast<double> (tri);
+            return static_cast<float> (1.0 - triD * triD);
+        }
+        default:
+            return 0.0f;
+    }
+}
+
+/** The shape position s split into its curve, the next curve (position 3 does not wrap to 0) and the blend fraction. */
+struct ShapeBlend
+{
+    explicit ShapeBlend (float s) noexcept
+        : k (static_cast<int> (s)),
+          kNext (k + 1 < 4 ? k + 1 : k),
+          frac (s - static_cast<float> (k))
+    {
+    }
+
+    int k, kNext;
+    float frac;
+};
+
+/** The oscillator's value at `phase` for phase offset o and shape blend b. */
+float oscillatorAt (double phase, float o, const ShapeBlend& b) noexcept
+{
+    const float a = phasePlusOffset (phase, o);
+
+    // Every curve is finite and non-negative for a finite phase, and never -0, so with a
+    // blend fraction of exactly 0 the second curve would add +0 and the first one stands alone.
+    if (b.frac == 0.0f)
+        return curveAt (a, b.k == 0 ? 0.0f : triangleAt (a), b.k);
+
+    const float tri = triangleAt (a);
+    return curveAt (a, tri, b.k) * (1.0f - b.frac) + curveAt (a, tri, b.kNext) * b.frac;
+}
+
+void advancePhase (double& phase, double increment) noexcept
+{
+    phase += increment;
+    if (phase >= 1.0)
+        phase -= 1.0;
+}
+
+/** The smallest power of two that is at least n. */
+int32_t powerOfTwoAtLeast (int32_t n) noexcept
+{
+    int32_t p = 1;
+    while (p < n)
+        p *= 2;
+    return p;
+}
+
+int32_t ringSizeFor (int32_t bufferLength, int reach) noexcept
+{
+    if (reach <= 0)
+        return bufferLength;
+    // A read reaches at most one sample beyond its distance, and the slot just written counts too.
+    const auto ring = powerOfTwoAtLeast (reach + 2);
+    return ring < bufferLength ? ring : bufferLength;
 }
 } // namespace
 
-ModulatedDelay::ModulatedDelay (int rate, int maxDelay)
+ModulatedDelay::ModulatedDelay (int rate, int maxDelay, int reach)
     : sampleRate (rate),
       bufferLength (2 * std::max (1, maxDelay)),
-      buffer (static_cast<size_t> (bufferLength), 0.0f),
+      buffer (static_cast<size_t> (ringSizeFor (bufferLength, reach)), 0.0f),
       filter (rate),
-      shaper (identityShaper)
+      shaper (identityShaper),
+      ringMask (static_cast<int32_t> (buffer.size()) < bufferLength ? static_cast<int32_t> (buffer.size()) - 1 : 0)
 {
-    depth.setCoefficient (samplesFor (sampleRate, 0.05f));
-    delay.setCoefficient (samplesFor (sampleRate, 0.035f));
-    shape.setCoefficient (samplesFor (sampleRate, 0.25f));
-    phaseOffset.setCoefficient (samplesFor (sampleRate, 0.03f));
-    feedback.setCoefficient (samplesFor (sampleRate, 0.035f));
+    const auto rateF = static_cast<float> (sampleRate);
+    depth.setCoefficient (samplesInSinglePrecision (rateF, 0.05f));
+    delay.setCoefficient (samplesInSinglePrecision (rateF, 0.035f));
+    shape.setCoefficient (samplesInSinglePrecision (rateF, 0.25f));
+    phaseOffset.setCoefficient (samplesInSinglePrecision (rateF, 0.03f));
+    feedback.setCoefficient (samplesInSinglePrecision (rateF, 0.035f));
 }
 
 void ModulatedDelay::setDelay (int samples) noexcept
@@ -54,50 +157,27 @@ void ModulatedDelay::setShape (float position) noexcept { shape.setTarget (posit
 
 float ModulatedDelay::shapeValue (float offset, int k) const noexcept
 {
-    float a = static_cast<float> (phase + static_cast<double> (offset));
-    if (a >= 1.0f)
-        a -= 1.0f;
+    const float a = phasePlusOffset (phase, offset);
+    return curveAt (a, triangleAt (a), k);
+}
 
-    // A triangle in phase with the sine: 0.5 at a = 0, 1 at 0.25, 0 at 0.75.
-    const float t = std::abs (std::abs ((a - std::floor (a)) - 0.25f) - 0.5f);
-    const float tri = 2.0f * t;
-
-    switch (k)
-    {
-        case 0:
-            return (std::sin (6.2831855f * a) + 1.0f) * 0.5f;
-        case 1:
-            return tri * tri;
-        case 2:
-            return tri;
-        case 3:
-        {
-            const auto triD = static_cast<double> (tri);
-            return static_cast<float> (1.0 - triD * triD);
-        }
-        default:
-            return 0.0f;
-    }
+float ModulatedDelay::oscillatorValue (float o, float s) const noexcept
+{
+    return oscillatorAt (phase, o, ShapeBlend (s));
 }
 
 float ModulatedDelay::processSample (float x) noexcept
 {
-    // Feedback path (its amount stays 0, so it adds exactly 0, but it runs every sample).
+    // Feedback path (its amount stays 0, so it adds a zero, but it runs every sample).
     const float f = feedback.next() * lastOutput;
     const double h = filter.processHighpass (static_cast<double> (shaper (f)), 1600.0, 1.0);
-    buffer[static_cast<size_t> (writePos)] = static_cast<float> (h) + x;
+    buffer[static_cast<size_t> (slotOf (writePos, writePos))] = static_cast<float> (h) + x;
 
     // Oscillator, from the phase before this sample's advance.
     const float o = phaseOffset.next();
     const float s = shape.next();
-    const int k = static_cast<int> (s);
-    const int kNext = k + 1 < 4 ? k + 1 : k;
-    const float frac = s - static_cast<float> (k);
-    const float lfo = shapeValue (o, k) * (1.0f - frac) + shapeValue (o, kNext) * frac;
-
-    phase += phaseIncrement;
-    if (phase >= 1.0)
-        phase -= 1.0;
+    const float lfo = oscillatorValue (o, s);
+    advancePhase (phase, phaseIncrement);
 
     const float d = delay.next();
     const float p = depth.next();
@@ -105,9 +185,7 @@ float ModulatedDelay::processSample (float x) noexcept
     readOffset = offsetIsModulationOnly ? m : d - m;
 
     const float y = readInterpolated();
-
-    if (++writePos >= bufferLength)
-        writePos = 0;
+    advanceWritePosition();
 
     lastOutput = y;
     return y;
@@ -115,5 +193,326 @@ float ModulatedDelay::processSample (float x) noexcept
 
 float ModulatedDelay::readInterpolated() const noexcept
 {
-    return readInterpolatedFrom (buffer.data(), bufferLength, writePos, readOffset);
+    return readAt (writePos, readOffset);
+}
+
+float ModulatedDelay::readAt (int32_t w, float distance) const noexcept
+{
+    const auto lengthF = static_cast<float> (bufferLength);
+    float r = static_cast<float> (w) - distance;
+
+    if (r < 0.0f)
+        r += lengthF;
+    if (r >= lengthF)
+        r -= lengthF;
+
+    int32_t i0, i1;
+    float frac;
+
+    if (r >= 0.0f && r < lengthF)
+    {
+        // floor is the truncation here, and the second slot comes from the position plus one in float.
+        i0 = static_cast<int32_t> (r);
+        frac = r - static_cast<float> (i0);
+        i1 = static_cast<int32_t> (r + 1.0f);
+        if (i1 >= bufferLength)
+            i1 -= bufferLength;
+    }
+    else
+    {
+        frac = r - std::floor (r);
+
+        // A position still negative is raised by the length until it is not; one that no longer
+        // moves (or a non-finite distance, never produced by the setters) reads slot 0 instead.
+        while (r < 0.0f)
+        {
+            const float raised = r + lengthF;
+            if (raised == r)
+                break;
+            r = raised;
+        }
+        if (! (r >= 0.0f && r < lengthF))
+            r = 0.0f;
+
+        i0 = static_cast<int32_t> (r) % bufferLength;
+        i1 = static_cast<int32_t> (r + 1.0f) % bufferLength;
+    }
+
+    const float* data = buffer.data();
+    const float y0 = data[slotOf (i0, w)];
+    return (data[slotOf (i1, w)] - y0) * frac + y0;
+}
+
+float ModulatedDelay::feedbackZero (float lastOut) noexcept
+{
+    // feedback (0) x lastOut is -0 for a finite negative or -0 output and NaN for a non-finite
+    // one; the highpass (at rest) passes the zero's sign and turns NaN into +0.
+    const auto bits = bitsOf (lastOut);
+    const bool negative = (bits >> 31) != 0;
+    const bool finite = (bits & 0x7f800000u) != 0x7f800000u;
+    return negative && finite ? -0.0f : 0.0f;
+}
+
+bool ModulatedDelay::feedbackIsInert() const noexcept
+{
+    const auto* function = shaper.target<float (*) (float) noexcept>();
+    return bitsOf (feedback.current) == 0 && bitsOf (feedback.target) == 0 && bitsOf (filter.s1) == 0
+           && bitsOf (filter.s2) == 0 && function != nullptr && *function == &identityShaper;
+}
+
+bool ModulatedDelay::oscillatorMatches (const ModulatedDelay& other, bool includingDelayAndDepth) const noexcept
+{
+    const bool oscillator = bitsOf (phase) == bitsOf (other.phase) && bitsOf (phaseIncrement) == bitsOf (other.phaseIncrement)
+                            && sameState (phaseOffset, other.phaseOffset) && sameState (shape, other.shape);
+    if (! includingDelayAndDepth)
+        return oscillator;
+    return oscillator && sameState (delay, other.delay) && sameState (depth, other.depth)
+           && offsetIsModulationOnly == other.offsetIsModulationOnly;
+}
+
+void ModulatedDelay::copyOscillatorFrom (const ModulatedDelay& other, bool includingDelayAndDepth) noexcept
+{
+    phase = other.phase;
+    phaseOffset = other.phaseOffset;
+    shape = other.shape;
+    if (includingDelayAndDepth)
+    {
+        delay = other.delay;
+        depth = other.depth;
+        readOffset = other.readOffset;
+    }
+}
+
+void ModulatedDelay::renderOscillator (float* lfo, int n) noexcept
+{
+    if (n <= 0)
+        return;
+
+    double ph = phase;
+    const double increment = phaseIncrement;
+
+    if (phaseOffset.isAtRest() && shape.isAtRest())
+    {
+        // next() on a smoother at rest only clears its snap flag and returns the value.
+        phaseOffset.snap = false;
+        shape.snap = false;
+        const float o = phaseOffset.current;
+        const ShapeBlend blend (shape.current);
+
+        if (blend.k == 0 && blend.frac == 0.0f)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                lfo[i] = sineCurveAt (phasePlusOffset (ph, o));
+                advancePhase (ph, increment);
+            }
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                lfo[i] = oscillatorAt (ph, o, blend);
+                advancePhase (ph, increment);
+            }
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float o = phaseOffset.next();
+            const float s = shape.next();
+            lfo[i] = oscillatorAt (ph, o, ShapeBlend (s));
+            advancePhase (ph, increment);
+        }
+    }
+
+    phase = ph;
+}
+
+void ModulatedDelay::renderReadOffsets (float* offsets, int n) noexcept
+{
+    if (n <= 0)
+        return;
+
+    renderOscillator (offsets, n);
+
+    if (delay.isAtRest() && depth.isAtRest())
+    {
+        delay.snap = false;
+        depth.snap = false;
+        const float d = delay.current;
+        const float p = depth.current;
+        if (offsetIsModulationOnly)
+            for (int i = 0; i < n; ++i)
+                offsets[i] = d * (p * offsets[i]);
+        else
+            for (int i = 0; i < n; ++i)
+                offsets[i] = d - d * (p * offsets[i]);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float d = delay.next();
+            const float p = depth.next();
+            const float m = d * (p * offsets[i]);
+            offsets[i] = offsetIsModulationOnly ? m : d - m;
+        }
+    }
+
+    readOffset = offsets[n - 1];
+}
+
+void ModulatedDelay::writeAndRead (const float* input, const float* offsets, float* output, int n) noexcept
+{
+    jassert (feedbackIsInert());
+    if (n <= 0)
+        return;
+
+    // The inert feedback path: its smoother stays at rest and the highpass at zero; what it
+    // adds to each written sample is a zero whose sign follows the last output.
+    feedback.snap = false;
+    float* data = buffer.data();
+    float last = lastOutput;
+
+    if (ringMask != 0)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = input[i];
+            // Adding a zero changes only a written -0 (a NaN is stored as it came; the sum would
+            // differ only for a signalling NaN, which no arithmetic produces).
+            data[slotOf (writePos, writePos)] = x != 0.0f ? x : feedbackZero (last) + x;
+            const float y = readAt (writePos, offsets[i]);
+            advanceWritePosition();
+            output[i] = y;
+            last = y;
+        }
+        lastOutput = last;
+        return;
+    }
+
+    // The whole logical buffer in memory: slots are logical positions.
+    for (int done = 0; done < n;)
+    {
+        const int piece = std::min (n - done, maxPiece);
+        if (! writeAndReadPiece (input + done, offsets + done, output + done, piece))
+        {
+            // A written -0 (its sign depends on the previous output) or a distance outside
+            // [0, length - piece - 2]: sample by sample.
+            const int32_t length = bufferLength;
+            for (int i = done; i < done + piece; ++i)
+            {
+                const float x = input[i];
+                data[writePos] = x != 0.0f ? x : feedbackZero (lastOutput) + x;
+                output[i] = lastOutput = readAt (writePos, offsets[i]);
+                writePos = writePos + 1 < length ? writePos + 1 : 0;
+            }
+        }
+        done += piece;
+    }
+}
+
+namespace
+{
+/** ModulatedDelay::writeAndReadPiece; compiled once for any processor and once for AVX2. */
+LARKSPIRE_INLINE bool writeAndReadPieceOf (ModulatedDelay& line, const float* input, const float* offsets, float* output, int n) noexcept
+{
+    constexpr int maxPiece = ModulatedDelay::maxPiece;
+    // Writes first, then every read; the samples the writes replace are kept aside for the
+    // one read that can land on a slot written later in the piece (the slot after the write
+    // position, at a distance of 0).
+    float* data = line.buffer.data();
+    const int32_t length = line.bufferLength;
+    const auto lengthF = static_cast<float> (length);
+    const auto reachLimit = static_cast<float> (length - n - 2);
+    const int32_t w0 = line.writePos;
+
+    uint32_t minusZeros = 0;
+    for (int i = 0; i < n; ++i)
+        minusZeros |= bitsOf (input[i]) == 0x80000000u ? 1u : 0u;
+    uint32_t outside = 0, belowOne = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        outside |= (offsets[i] >= 0.0f) & (offsets[i] <= reachLimit) ? 0u : 1u;
+        belowOne |= offsets[i] < 1.0f ? 1u : 0u;
+    }
+    if ((minusZeros | outside) != 0)
+        return false;
+
+    std::array<float, maxPiece> replaced, fraction;
+    std::array<int32_t, maxPiece> slot0, slot1;
+    const int firstPart = std::min (n, length - w0);
+    std::copy (data + w0, data + w0 + firstPart, replaced.data());
+    std::copy (data, data + (n - firstPart), replaced.data() + firstPart);
+    std::copy (input, input + firstPart, data + w0);
+    std::copy (input + firstPart, input + n, data);
+
+    for (int i = 0; i < n; ++i)
+    {
+        int32_t w = w0 + i;
+        w = w >= length ? w - length : w;
+
+        // As readAt: the distance lies in [0, length), so one wrap each way is all it takes.
+        float r = static_cast<float> (w) - offsets[i];
+        r = selectFloat (r < 0.0f, r + lengthF, r);
+        r = selectFloat (r >= lengthF, r - lengthF, r);
+        const auto i0 = static_cast<int32_t> (r);
+        auto i1 = static_cast<int32_t> (r + 1.0f);
+        i1 = i1 >= length ? i1 - length : i1;
+        fraction[static_cast<size_t> (i)] = r - static_cast<float> (i0);
+        slot0[static_cast<size_t> (i)] = i0;
+        slot1[static_cast<size_t> (i)] = i1;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto k = static_cast<size_t> (i);
+        const float y0 = data[slot0[k]];
+        output[i] = (data[slot1[k]] - y0) * fraction[k] + y0;
+    }
+
+    // Only a distance below one sample can put the second slot on the one after the write position.
+    if (belowOne != 0)
+    {
+        for (int i = 0; i + 1 < n; ++i)
+        {
+            const auto k = static_cast<size_t> (i);
+            int32_t next = w0 + i + 1;
+            next = next >= length ? next - length : next;
+            if (slot1[k] == next)
+            {
+                const float y0 = data[slot0[k]];
+                output[i] = (replaced[k + 1] - y0) * fraction[k] + y0;
+            }
+        }
+    }
+
+    line.lastOutput = output[n - 1];
+    line.writePos = w0 + n >= length ? w0 + n - length : w0 + n;
+    return true;
+}
+
+bool writeAndReadPieceBaseline (ModulatedDelay& line, const float* input, const float* offsets, float* output, int n) noexcept
+{
+    return writeAndReadPieceOf (line, input, offsets, output, n);
+}
+
+#if LARKSPIRE_WIDE_DISPATCH
+LARKSPIRE_WIDE_FUNCTION bool writeAndReadPieceWide (ModulatedDelay& line, const float* input, const float* offsets, float* output, int n) noexcept
+{
+    return writeAndReadPieceOf (line, input, offsets, output, n);
+}
+#endif
+} // namespace
+
+bool ModulatedDelay::writeAndReadPiece (const float* input, const float* offsets, float* output, int n) noexcept
+{
+    jassert (n <= maxPiece);
+#if LARKSPIRE_WIDE_DISPATCH
+    if (VectorUnits::wide())
+        return writeAndReadPieceWide (*this, input, offsets, output, n);
+#endif
+    return writeAndReadPieceBaseline (*this, input, offsets, output, n);
 }

@@ -19,6 +19,17 @@ float identityShaper (float x) noexcept;
     3: inverted squared triangle); a fractional shape position blends the two
     neighbouring curves. Each chorus voice and each reverb line is one of these.
 
+    The read position is worked out in the line's logical buffer of bufferLength samples
+    (its float rounding depends on that length). A line whose reads never reach further
+    back than a given distance (the reverb's lines) keeps only a ring of the next power of
+    two above that reach in memory; the logical positions are mapped onto it, so both give
+    the same samples.
+
+    processSample runs the whole line one sample at a time. Owners that run many samples
+    at once use the block operations below instead: renderReadOffsets (or renderOscillator)
+    for the oscillator, then writeAndRead for the delay memory, which give the same values
+    while the feedback path is inert (feedbackIsInert), as it always is in this engine.
+
     The buffer is allocated in the constructor only. The owner configures the line
     right after construction (on the thread running prepareToPlay); afterwards only
     the audio thread calls it. The smoother fields are public so that owners can set
@@ -27,8 +38,13 @@ float identityShaper (float x) noexcept;
 class ModulatedDelay
 {
 public:
-    /** Builds a silent line for sampleRate (Hz, > 0) whose buffer holds 2 x maxDelay samples (maxDelay >= 1). */
-    ModulatedDelay (int sampleRate, int maxDelay);
+    /**
+        Builds a silent line for sampleRate (Hz, > 0) whose logical buffer holds 2 x maxDelay
+        samples (maxDelay >= 1). reach > 0 promises that no read goes further back than reach
+        samples (delay and depth stay where they keep the read distance within it); the memory
+        then holds a ring of the next power of two above reach + 2 samples, when that is smaller.
+    */
+    ModulatedDelay (int sampleRate, int maxDelay, int reach = 0);
 
     /** Sets the base delay target in whole samples; accepted only for 0 <= samples < bufferLength. */
     void setDelay (int samples) noexcept;
@@ -54,23 +70,92 @@ public:
     /** Oscillator curve k (0 to 3, otherwise 0) at phase + offset cycles, in the range 0 to 1. */
     float shapeValue (float offset, int k) const noexcept;
 
+    //==============================================================================
+    // Block operations (audio thread, no allocation).
+
+    /** True while the feedback path adds nothing but a signed zero: amount 0, identity shaper, filter at rest. */
+    bool feedbackIsInert() const noexcept;
+
+    /**
+        True when the oscillator (phase, rate, phase offset and shape smoothers) holds exactly the
+        same state as other's; with includingDelayAndDepth, the delay and depth smoothers and the
+        way the read distance is formed too, so both lines would read at the same distances.
+    */
+    bool oscillatorMatches (const ModulatedDelay& other, bool includingDelayAndDepth) const noexcept;
+
+    /** Takes over other's oscillator state; with includingDelayAndDepth also its delay and depth smoothers and read offset. */
+    void copyOscillatorFrom (const ModulatedDelay& other, bool includingDelayAndDepth) noexcept;
+
+    /** Runs the oscillator for n samples as processSample would, writing its value for each sample to lfo. */
+    void renderOscillator (float* lfo, int n) noexcept;
+
+    /**
+        Runs the oscillator, the delay and the depth for n samples as processSample would, writing
+        each sample's read offset to offsets (readOffset ends on the last of them).
+    */
+    void renderReadOffsets (float* offsets, int n) noexcept;
+
+    /**
+        The delay memory part of processSample for n samples: writes each input sample, reads
+        offsets[i] behind it and advances. Only while feedbackIsInert(); the oscillator part
+        must come from renderReadOffsets. input and output may be the same array.
+    */
+    void writeAndRead (const float* input, const float* offsets, float* output, int n) noexcept;
+
+    /** The interpolated value at `distance` behind the logical position w of the current pass. */
+    float readAt (int32_t w, float distance) const noexcept;
+
+    /** Moves the write position on by one, wrapping at bufferLength. */
+    void advanceWritePosition() noexcept
+    {
+        if (++writePos >= bufferLength)
+        {
+            writePos = 0;
+            ringOffset = (ringOffset + bufferLength) & ringMask;
+        }
+    }
+
+    /** The memory slot that holds logical position `logical` as seen from the logical write position w. */
+    int32_t slotOf (int32_t logical, int32_t w) const noexcept
+    {
+        if (ringMask == 0)
+            return logical;
+        // A logical position past the write position was written in the previous pass.
+        return (logical + ringOffset - (logical > w ? bufferLength : 0)) & ringMask;
+    }
+
+    /** The zero that the inert feedback path adds to the next written sample: -0 after a finite negative (or -0) output. */
+    static float feedbackZero (float lastOut) noexcept;
+
     const int32_t sampleRate;
-    OnePoleSmoother depth;      ///< modulation depth, fraction of the delay, 50 ms
-    OnePoleSmoother delay;      ///< base delay in samples, 35 ms
-    const int32_t bufferLength; ///< 2 x maxDelay
-    std::vector<float> buffer;
+    OnePoleSmoother depth;       ///< modulation depth, fraction of the delay, 50 ms
+    OnePoleSmoother delay;       ///< base delay in samples, 35 ms
+    const int32_t bufferLength;  ///< 2 x maxDelay: the logical length the read position wraps at
+    std::vector<float> buffer;   ///< the samples: bufferLength of them, or the ring of a line with a short reach
     OnePoleSmoother shape;       ///< shape position 0 to 3, 250 ms
     double phase = 0.0;          ///< oscillator phase in cycles, [0, 1)
     OnePoleSmoother phaseOffset; ///< phase offset in cycles, 30 ms
     double phaseIncrement = 0.0; ///< cycles per sample
     bool offsetIsModulationOnly = true;
-    int32_t writePos = 0;
+    int32_t writePos = 0;     ///< logical index of the next write, 0 to bufferLength - 1
     OnePoleSmoother feedback; ///< feedback amount, 35 ms; never given a target other than 0
     float lastOutput = 0.0f;
     float readOffset = 0.0f; ///< distance behind writePos read by readInterpolated
     StateVariableFilter filter;
     std::function<float (float)> shaper;
 
+    const int32_t ringMask; ///< ring size - 1 for a ring line; 0 when the buffer holds the whole logical length
+    int32_t ringOffset = 0; ///< ring lines: the slot of logical position 0 in the current pass
+
+    /** The most samples writeAndRead handles in one piece on a line holding its whole logical buffer. */
+    static constexpr int maxPiece = 128;
+
 private:
+    /** writeAndRead on a line that holds its whole logical buffer, for n <= maxPiece samples; false (and nothing done) where it cannot. */
+    bool writeAndReadPiece (const float* input, const float* offsets, float* output, int n) noexcept;
+
+    /** The oscillator's value at the current phase for offset o and shape position s (one or two curves). */
+    float oscillatorValue (float o, float s) const noexcept;
+
     JUCE_DECLARE_NON_COPYABLE (ModulatedDelay)
 };

@@ -39,6 +39,9 @@ struct OnePoleSmoother
         snap = true;
     }
 
+    /** True while next() would return the current value unchanged (false for a NaN value). */
+    bool isAtRest() const noexcept { return current == target; }
+
     /** One step of the glide. */
     float next() noexcept
     {

@@ -6,6 +6,7 @@
 #include "engine/OnePoleSmoother.h"
 
 #include <array>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -84,6 +85,13 @@ private:
     void applyMind() noexcept;
     double nextUniform();
 
+    /** A dB value and its gain, converted again only when the value changes. */
+    struct CachedGain
+    {
+        float dB = std::numeric_limits<float>::quiet_NaN();
+        float gain = 0.0f;
+    };
+
     std::array<OnePoleSmoother, 2> dryGains;
     std::array<OnePoleSmoother, 2> wetGains;
     std::array<std::vector<float>, 2> dryBuffers;
@@ -95,6 +103,7 @@ private:
     int preparedBlockSize = 0; ///< samplesPerBlock of the last prepareToPlay; longer host blocks are sliced
     int preparedInputs = 0;    ///< input channels the chorus was built for
     int preparedOutputs = 0;   ///< output channels the reverb was built for
+    CachedGain dryGainOfParameter, wetGainOfParameter, reverbLevelOfMind;
 
     friend struct ProcessorTestAccess; // engine tests: read the DSP objects, seed randomEngine
 

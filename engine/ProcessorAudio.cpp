@@ -4,21 +4,29 @@
 #include "engine/ChorusMultiVoice.h"
 #include "engine/FloatOps.h"
 #include "engine/PluginProcessor.h"
+#include "engine/TimeConstants.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
-/** Whole samples in a time constant of `seconds` (a single-precision constant widened to double), truncated. */
-int samplesFor (double sampleRate, float seconds) noexcept
-{
-    return static_cast<int> (sampleRate * static_cast<double> (seconds));
-}
-
 /** 10^(dB / 20), computed in double precision and stored as a float. */
 float decibelsToGain (float dB) noexcept
 {
     return static_cast<float> (std::pow (10.0, static_cast<double> (dB) * 0.05));
+}
+
+/** decibelsToGain, reusing the last result while the dB value stays the same. */
+template <typename Cache>
+float decibelsToGain (Cache& cache, float dB) noexcept
+{
+    if (std::memcmp (&cache.dB, &dB, sizeof dB) != 0)
+    {
+        cache.dB = dB;
+        cache.gain = decibelsToGain (dB);
+    }
+    return cache.gain;
 }
 
 /** Below this smoothed wet gain (-60 dB) the wet path is cut, so a fade ends in silence. */
@@ -29,7 +37,13 @@ void CVIAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     // A non-positive size would leave no room at all; one sample keeps slicing well defined.
     const int preparedSize = juce::jmax (1, samplesPerBlock);
-    const int gainSamples = samplesFor (sampleRate, 0.01f);
+    const int gainSamples = samplesInDoublePrecision (sampleRate, 0.01f);
+
+    // The old engine goes first, so a re-prepare never holds two of them.
+    reverb.reset();
+    chorus.reset();
+    for (auto& dryDelay : dryDelays)
+        dryDelay.reset();
 
     for (size_t c = 0; c < 2; ++c)
     {
@@ -129,8 +143,8 @@ void CVIAudioProcessor::renderBlock (std::array<float*, 2>& channels, int numSam
             // Dry is muted at exactly -17 dB, Wet only below it.
             const float dry = dryParam->get();
             const float wet = wetParam->get();
-            dryTarget = dry <= -17.0f ? 0.0f : decibelsToGain (dry);
-            wetTarget = wet < -17.0f ? 0.0f : decibelsToGain (wet);
+            dryTarget = dry <= -17.0f ? 0.0f : decibelsToGain (dryGainOfParameter, dry);
+            wetTarget = wet < -17.0f ? 0.0f : decibelsToGain (wetGainOfParameter, wet);
         }
 
         wetGains[c].setTarget (wetTarget);
@@ -163,16 +177,29 @@ void CVIAudioProcessor::renderBlock (std::array<float*, 2>& channels, int numSam
         const auto c = static_cast<size_t> (j);
         float* dry = dryBuffers[c].data();
         float* out = channels[c];
-        auto& dryDelay = *dryDelays[c];
+        auto& wetGain = wetGains[c];
+        auto& dryGain = dryGains[c];
 
-        for (int i = 0; i < numSamples; ++i)
-            dry[i] = dryDelay.process (dry[i]);
+        dryDelays[c]->processBlock (dry, numSamples);
 
-        for (int i = 0; i < numSamples; ++i)
+        if (wetGain.isAtRest() && dryGain.isAtRest())
         {
-            const float w = wetGains[c].next();
-            const float d = dryGains[c].next();
-            out[i] = d * dry[i] + (w < wetFloor ? 0.0f : w) * out[i];
+            // Gains at rest: next() would only clear the snap flags and return them.
+            wetGain.snap = false;
+            dryGain.snap = false;
+            const float w = wetGain.current < wetFloor ? 0.0f : wetGain.current;
+            const float d = dryGain.current;
+            for (int i = 0; i < numSamples; ++i)
+                out[i] = d * dry[i] + w * out[i];
+        }
+        else
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const float w = wetGain.next();
+                const float d = dryGain.next();
+                out[i] = d * dry[i] + (w < wetFloor ? 0.0f : w) * out[i];
+            }
         }
     }
 }
@@ -185,7 +212,7 @@ void CVIAudioProcessor::applyMind() noexcept
     {
         // -30 to 0 dB over the first half; -30 dB itself counts as off.
         const float levelDb = (m - 0.0f) * 2.0f * 30.0f - 30.0f;
-        reverb->wetLevel.setTarget (levelDb > -29.99f ? decibelsToGain (levelDb) : 0.0f);
+        reverb->wetLevel.setTarget (levelDb > -29.99f ? decibelsToGain (reverbLevelOfMind, levelDb) : 0.0f);
         reverb->dryLevel.setTarget (1.0f);
         reverb->setDecayMs (666.0f);
     }

@@ -102,6 +102,29 @@ TEST (BrumeVerb, LineDelaysAreWholeMillisecondPrimesAtTheSampleRate)
     EXPECT_FLOAT_EQ (verb.delaySamples[0], 1278.9f) << "the line delay keeps its fraction for the gain";
 }
 
+TEST (BrumeVerb, EachLineKeepsOnlyARingJustLongerThanItsDelay)
+{
+    // The lines read at most a sample beyond their delay back, so each keeps the power of two
+    // above it instead of its whole logical buffer (2 x 7919 ms): about 0.5 MB for all sixteen at
+    // 48 kHz and 2 MB at 192 kHz, instead of 48.7 and 195 MB.
+    for (uint32_t rate : { 44100u, 48000u, 192000u })
+    {
+        SCOPED_TRACE (rate);
+        BrumeVerb verb (rate, 2);
+        size_t bytes = 0;
+        for (size_t i = 0; i < 16; ++i)
+        {
+            const auto& line = *verb.lines[i];
+            const auto delay = static_cast<size_t> (verb.delaySamples[i]);
+            EXPECT_GE (line.buffer.size(), delay + 2) << "line " << i << " cannot hold what it reads";
+            EXPECT_LT (line.buffer.size(), 2 * (delay + 2)) << "line " << i << " keeps more than the next power of two";
+            EXPECT_EQ (line.buffer.size() & (line.buffer.size() - 1), 0u) << "line " << i << " ring is not a power of two";
+            bytes += line.buffer.size() * sizeof (float);
+        }
+        EXPECT_LT (bytes, rate * 11u) << "the sixteen rings take more than about 0.5 MB at 48 kHz";
+    }
+}
+
 TEST (BrumeVerb, DecayGainsFor666msAt48kHz)
 {
     BrumeVerb verb (48000, 2);

@@ -1,0 +1,58 @@
+// A fixed amount of work for instruction-count profiling: the whole block routine at the
+// benchmarks' settings (stereo noise, 512-sample blocks, 3 voices, Mind 100). Unlike the
+// timed benchmarks it runs the same number of blocks every time, so callgrind's counts can
+// be compared between builds:
+//
+//   valgrind --tool=callgrind --toggle-collect='CVIAudioProcessor::processBlock*'
+//       build/bench/engine_profile [sample rate, default 48000] [blocks, default 200] [tail] [baseline]
+//
+// Instructions per stereo frame = the collected count / (blocks x 512). With "tail" the
+// blocks are silent after one block of noise: the reverb's decaying tail. With "baseline"
+// the block loops compiled for any x86-64 processor run even where AVX2 is there.
+#include "engine/PluginProcessor.h"
+#include "engine/VectorUnits.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const double rate = argc > 1 ? std::atof (argv[1]) : 48000.0;
+    const int blocks = argc > 2 ? std::atoi (argv[2]) : 200;
+    bool tail = false;
+    for (int i = 3; i < argc; ++i)
+    {
+        tail = tail || std::strcmp (argv[i], "tail") == 0;
+        if (std::strcmp (argv[i], "baseline") == 0)
+            VectorUnits::allowWide (false);
+    }
+    constexpr int blockSize = 512;
+
+    CVIAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (rate, blockSize);
+    processor.prepareToPlay (rate, blockSize);
+    *processor.mindParam = 100.0f;
+    *processor.voiceCountParam = 3;
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random random (1);
+    float sum = 0.0f;
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (c, i, tail && b > 0 ? 0.0f : random.nextFloat() - 0.5f);
+        processor.processBlock (buffer, midi);
+        sum += buffer.getSample (0, blockSize - 1);
+    }
+
+    std::printf ("%d blocks of %d at %g Hz%s, %s block loops; last-sample sum %g\n", blocks, blockSize, rate, tail ? " (tail)" : "", VectorUnits::wide() ? "AVX2" : "baseline", static_cast<double> (sum));
+    return 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "engine/VectorUnits.h"
+
+#include <cstdint>
+#include <cstring>
+
+/** The bit pattern of a float. */
+LARKSPIRE_INLINE uint32_t bitsOf (float x) noexcept
+{
+    uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits;
+}
+
+/** The bit pattern of a double. */
+LARKSPIRE_INLINE uint64_t bitsOf (double x) noexcept
+{
+    uint64_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits;
+}
+
+/** The float with the given bit pattern. */
+LARKSPIRE_INLINE float floatWithBits (uint32_t bits) noexcept
+{
+    float x;
+    std::memcpy (&x, &bits, sizeof x);
+    return x;
+}
+
+/**
+    condition ? a : b for two values already computed, by their bits. Unlike a conditional
+    add, it leaves the compiler no floating-point operation to make conditional, so loops
+    over samples that use it stay vectorisable without any change to the values.
+*/
+LARKSPIRE_INLINE float selectFloat (bool condition, float a, float b) noexcept
+{
+    const uint32_t mask = 0u - static_cast<uint32_t> (condition);
+    return floatWithBits ((bitsOf (a) & mask) | (bitsOf (b) & ~mask));
+}

@@ -1,0 +1,30 @@
+#include "engine/VectorUnits.h"
+
+#include <atomic>
+
+namespace
+{
+bool processorRunsAvx2() noexcept
+{
+#if LARKSPIRE_WIDE_DISPATCH
+    // Checks the processor's AVX2 flag and that the operating system saves the AVX registers.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+#else
+    return false;
+#endif
+}
+
+const bool available = processorRunsAvx2();
+std::atomic<bool> allowed { true };
+} // namespace
+
+bool VectorUnits::wide() noexcept
+{
+    return available && allowed.load (std::memory_order_relaxed);
+}
+
+void VectorUnits::allowWide (bool allow) noexcept
+{
+    allowed.store (allow, std::memory_order_relaxed);
+}
