@@ -130,17 +130,13 @@ INSTANTIATE_TEST_SUITE_P (Modules, HostRender, ::testing::ValuesIn (renderCases)
 
 #if defined(LARKSPIRE_REFERENCE_RENDER_DIR)
 
-// The modules under test were built for another platform than the reference render: tiny
-// differences are expected where the C runtimes' sinf and powf differ in their last bit
-// (the voices' oscillators, the reverb's decay gains), and the reverb recirculates them.
-// Measured for this render between the Windows modules under Wine and the Linux modules:
-// a largest difference of 7.6e-5 and an RMS difference 110 dB below the output's (other
-// settings have shown up to 6.4e-4 and -97 dB). A real fault (a parameter mapped or
-// smoothed differently, a voice or channel lost, another sample rate) differs by tens of
-// dB more, so these limits leave room for the runtimes and none for a fault. An engine
-// that owns its sine and power functions may match bit for bit; that passes too.
-constexpr double largestDifferenceAllowed = 2.0e-3; // about -54 dBFS
-constexpr double relativeRmsDifferenceAllowedDb = -80.0;
+// The modules under test were built for another platform than the reference render, with
+// another compiler's code and another C runtime. The engine computes its sines and powers
+// of ten itself (the runtimes' sinf and powf differ in their last bit), and the runtimes'
+// double exp and pow that it still calls round to the same floats over the engine's
+// arguments, so the two builds must give the same output, bit for bit: any difference is
+// a fault (a parameter mapped or smoothed differently, a voice or channel lost, a
+// platform-dependent computation crept into the engine).
 
 TEST_P (HostRender, OutputMatchesTheReferenceRenderOfTheSameInput)
 {
@@ -183,8 +179,7 @@ TEST_P (HostRender, OutputMatchesTheReferenceRenderOfTheSameInput)
                   << ", RMS difference " << relativeDb << " dB relative to the reference" << std::endl;
 
         ASSERT_GT (signal, 0.05) << "the reference render is (nearly) silent";
-        EXPECT_LE (largest, largestDifferenceAllowed) << "a sample differs from the reference render by more than the runtimes explain";
-        EXPECT_LE (relativeDb, relativeRmsDifferenceAllowedDb) << "the output differs from the reference render by more than the runtimes explain";
+        EXPECT_EQ (largest, 0.0) << "the output differs from the reference render of the other platform's module";
     }
 }
 
