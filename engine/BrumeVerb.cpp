@@ -117,6 +117,23 @@ struct ReadScratch
 constexpr float sharedWeights[] = { 0.35f, 0.25f, 0.15f, 0.0625f, 0.0625f, 0.25f, 0.25f, 0.35f, 0.35f, 0.25f, 0.15f, 0.0625f, 0.0625f };
 
 /**
+    The output taps of one sample: line 0 reaches only the left side, line 1 only the right
+    (c1 is its weight, 0 in mono), lines 2 to 15 both sides with equal weight.
+*/
+LARKSPIRE_INLINE void tapOutputs (const float* v, float c1, float& outL, float& outR) noexcept
+{
+    const float shared2 = 0.35f * v[2];
+    outL = 0.35f * v[0] + shared2;
+    outR = c1 * v[1] + shared2;
+    for (size_t j = 3; j < 16; ++j)
+    {
+        const float term = sharedWeights[j - 3] * v[j];
+        outL += term;
+        outR += term;
+    }
+}
+
+/**
     values[t] = the line's interpolated value at distance D behind w0 + t, times gain, where D is
     the line's readOffset for t = 0 and d - d x mod[t - 1] after it (d: the line's delay). The
     reads all land on samples written before w0; positions behind logical 0 wrap to the end of
@@ -447,15 +464,8 @@ LARKSPIRE_INLINE bool runChunkOn (BrumeVerb& verb, BrumeVerbWork& work, int n, f
         for (size_t j = 0; j < static_cast<size_t> (numLines); ++j)
             v[j] = work.lineValues[j][i];
 
-        const float shared2 = 0.35f * v[2];
-        float outL = 0.35f * v[0] + shared2;
-        float outR = c1 * v[1] + shared2;
-        for (size_t j = 3; j < static_cast<size_t> (numLines); ++j)
-        {
-            const float term = sharedWeights[j - 3] * v[j];
-            outL += term;
-            outR += term;
-        }
+        float outL, outR;
+        tapOutputs (v, c1, outL, outR);
         work.outLeft[i] = outL;
         work.outRight[i] = outR;
 
@@ -584,15 +594,8 @@ void BrumeVerb::runSampleBySample (int n, float* left, float* right) noexcept
         for (size_t j = 2; j < static_cast<size_t> (numLines); ++j)
             lines[j]->processSample (mid + fb[j]);
 
-        const float shared2 = 0.35f * d[2];
-        float outL = 0.35f * d[0] + shared2;
-        float outR = c1 * d[1] + shared2;
-        for (size_t j = 3; j < static_cast<size_t> (numLines); ++j)
-        {
-            const float term = sharedWeights[j - 3] * d[j];
-            outL += term;
-            outR += term;
-        }
+        float outL, outR;
+        tapOutputs (d.data(), c1, outL, outR);
 
         const float dry = dryLevel.next();
         const float wet = wetLevel.next();

@@ -1,6 +1,7 @@
 #include "engine/ModulatedDelay.h"
 
 #include "engine/FloatBits.h"
+#include "engine/InterpolatedRead.h"
 #include "engine/PortableMath.h"
 #include "engine/TimeConstants.h"
 #include "engine/VectorUnits.h"
@@ -198,49 +199,10 @@ float ModulatedDelay::readInterpolated() const noexcept
 
 float ModulatedDelay::readAt (int32_t w, float distance) const noexcept
 {
-    const auto lengthF = static_cast<float> (bufferLength);
-    float r = static_cast<float> (w) - distance;
-
-    if (r < 0.0f)
-        r += lengthF;
-    if (r >= lengthF)
-        r -= lengthF;
-
-    int32_t i0, i1;
-    float frac;
-
-    if (r >= 0.0f && r < lengthF)
-    {
-        // floor is the truncation here, and the second slot comes from the position plus one in float.
-        i0 = static_cast<int32_t> (r);
-        frac = r - static_cast<float> (i0);
-        i1 = static_cast<int32_t> (r + 1.0f);
-        if (i1 >= bufferLength)
-            i1 -= bufferLength;
-    }
-    else
-    {
-        frac = r - std::floor (r);
-
-        // A position still negative is raised by the length until it is not; one that no longer
-        // moves (or a non-finite distance, never produced by the setters) reads slot 0 instead.
-        while (r < 0.0f)
-        {
-            const float raised = r + lengthF;
-            if (raised == r)
-                break;
-            r = raised;
-        }
-        if (! (r >= 0.0f && r < lengthF))
-            r = 0.0f;
-
-        i0 = static_cast<int32_t> (r) % bufferLength;
-        i1 = static_cast<int32_t> (r + 1.0f) % bufferLength;
-    }
-
+    const auto p = interpolatedPosition (bufferLength, w, distance);
     const float* data = buffer.data();
-    const float y0 = data[slotOf (i0, w)];
-    return (data[slotOf (i1, w)] - y0) * frac + y0;
+    const float y0 = data[slotOf (p.i0, w)];
+    return (data[slotOf (p.i1, w)] - y0) * p.frac + y0;
 }
 
 float ModulatedDelay::feedbackZero (float lastOut) noexcept
