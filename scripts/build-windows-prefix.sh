@@ -151,6 +151,13 @@ cross_cmake() {
         "$@" >"$builds/$name.configure.log" 2>&1 || fail "configuring $name failed (see $builds/$name.configure.log)"
 }
 
+# Builds a configured part and installs it into the prefix, its output in a log file.
+cross_build_and_install() {
+    local name="$1"
+    { cmake --build "$builds/$name" -j "$jobs" && cmake --install "$builds/$name"; } >"$builds/$name.build.log" 2>&1 ||
+        fail "building $name failed (see $builds/$name.build.log)"
+}
+
 # --- the parts -----------------------------------------------------------------------
 
 # libjpeg-turbo: the static library only; no SIMD (it would need nasm). JUCE includes
@@ -187,8 +194,7 @@ build_png() {
     rm -rf "$builds/libpng1.6"
     cross_cmake libpng1.6 -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF \
         -DZLIB_LIBRARY="$sysroot/lib/libz.a" -DZLIB_INCLUDE_DIR="$sysroot/include"
-    { cmake --build "$builds/libpng1.6" -j "$jobs" && cmake --install "$builds/libpng1.6"; } >"$builds/libpng1.6.build.log" 2>&1 ||
-        fail "building libpng failed (see $builds/libpng1.6.build.log)"
+    cross_build_and_install libpng1.6
     echo "$version" >"$stamps/libpng1.6"
 }
 
@@ -221,8 +227,7 @@ build_gtest() {
     rm -rf "$builds/googletest" "$sources/googletest"
     ln -s /usr/src/googletest "$sources/googletest"
     cross_cmake googletest -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON
-    { cmake --build "$builds/googletest" -j "$jobs" && cmake --install "$builds/googletest"; } >"$builds/googletest.build.log" 2>&1 ||
-        fail "building GoogleTest failed (see $builds/googletest.build.log)"
+    cross_build_and_install googletest
     echo "$version" >"$stamps/googletest"
 }
 
@@ -237,8 +242,7 @@ build_benchmark() {
     local upstream="${version#*:}"
     cross_cmake benchmark -DGIT_VERSION="${upstream%-*}" -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
         -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_LTO=OFF -DBENCHMARK_ENABLE_INSTALL=ON
-    { cmake --build "$builds/benchmark" -j "$jobs" && cmake --install "$builds/benchmark"; } >"$builds/benchmark.build.log" 2>&1 ||
-        fail "building Google Benchmark failed (see $builds/benchmark.build.log)"
+    cross_build_and_install benchmark
     echo "$version" >"$stamps/benchmark"
 }
 
