@@ -73,7 +73,7 @@ void BasicDelay::processBlock (float* data, int numSamples) noexcept
     // At a delay of 0 at rest, each read lands on the slot just written with a fraction of +0:
     // y = (next slot - x) x 0 + x, where the next slot holds the sample written length - 1
     // samples earlier. That is x except for a zero x or a non-finite earlier sample.
-    delay.snap = false;
+    delay.nextAtRest();
     float* slots = buffer.data();
     const int32_t w0 = writePos;
     const int32_t back = length - 1;

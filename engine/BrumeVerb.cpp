@@ -274,8 +274,7 @@ LARKSPIRE_INLINE void renderLevels (OnePoleSmoother& level, float* levels, int n
 {
     if (level.isAtRest())
     {
-        level.snap = false;
-        std::fill (levels, levels + n, level.current);
+        std::fill (levels, levels + n, level.nextAtRest());
     }
     else
     {
@@ -523,9 +522,9 @@ LARKSPIRE_INLINE bool runChunkOn (BrumeVerb& verb, BrumeVerbWork& work, int n, f
 
         line.readOffset = d - d * mod[n - 1];
         line.lastOutput = line.readAt (w0 + n - 1, line.readOffset);
-        line.feedback.snap = false;
-        line.delay.snap = false;
-        line.depth.snap = false;
+        line.feedback.nextAtRest();
+        line.delay.nextAtRest();
+        line.depth.nextAtRest();
         line.writePos = w0 + n - 1;
         line.advanceWritePosition();
         if (j > 0)

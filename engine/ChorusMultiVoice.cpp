@@ -26,8 +26,7 @@ void addGated (float* sum, const float* y, OnePoleSmoother& gate, int n) noexcep
 {
     if (gate.isAtRest())
     {
-        gate.snap = false;
-        const float g = gate.current;
+        const float g = gate.nextAtRest();
         for (int i = 0; i < n; ++i)
             sum[i] += y[i] * g;
     }
@@ -189,8 +188,7 @@ void ChorusMultiVoice::process (float** channels, uint32_t numSamples, uint32_t 
         auto& channelGain = channelGains[c];
         if (channelGain.isAtRest())
         {
-            channelGain.snap = false;
-            const float g = channelGain.current;
+            const float g = channelGain.nextAtRest();
             for (int i = 0; i < count; ++i)
                 sum[i] = g * sum[i];
         }

@@ -255,11 +255,8 @@ void ModulatedDelay::renderOscillator (float* lfo, int n) noexcept
 
     if (phaseOffset.isAtRest() && shape.isAtRest())
     {
-        // next() on a smoother at rest only clears its snap flag and returns the value.
-        phaseOffset.snap = false;
-        shape.snap = false;
-        const float o = phaseOffset.current;
-        const ShapeBlend blend (shape.current);
+        const float o = phaseOffset.nextAtRest();
+        const ShapeBlend blend (shape.nextAtRest());
 
         if (blend.k == 0 && blend.frac == 0.0f)
         {
@@ -301,10 +298,8 @@ void ModulatedDelay::renderReadOffsets (float* offsets, int n) noexcept
 
     if (delay.isAtRest() && depth.isAtRest())
     {
-        delay.snap = false;
-        depth.snap = false;
-        const float d = delay.current;
-        const float p = depth.current;
+        const float d = delay.nextAtRest();
+        const float p = depth.nextAtRest();
         if (offsetIsModulationOnly)
             for (int i = 0; i < n; ++i)
                 offsets[i] = d * (p * offsets[i]);
@@ -334,7 +329,7 @@ void ModulatedDelay::writeAndRead (const float* input, const float* offsets, flo
 
     // The inert feedback path: its smoother stays at rest and the highpass at zero; what it
     // adds to each written sample is a zero whose sign follows the last output.
-    feedback.snap = false;
+    feedback.nextAtRest();
     float* data = buffer.data();
     float last = lastOutput;
 

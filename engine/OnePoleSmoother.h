@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <cmath>
 
 /**
@@ -41,6 +43,17 @@ struct OnePoleSmoother
 
     /** True while next() would return the current value unchanged (false for a NaN value). */
     bool isAtRest() const noexcept { return current == target; }
+
+    /**
+        Any number of steps of a smoother at rest at once (block loops use it in place of a
+        next() per sample): they only clear the snap flag, and each returns the current value.
+    */
+    float nextAtRest() noexcept
+    {
+        jassert (isAtRest());
+        snap = false;
+        return current;
+    }
 
     /** One step of the glide. */
     float next() noexcept

@@ -184,11 +184,9 @@ void CVIAudioProcessor::renderBlock (std::array<float*, 2>& channels, int numSam
 
         if (wetGain.isAtRest() && dryGain.isAtRest())
         {
-            // Gains at rest: next() would only clear the snap flags and return them.
-            wetGain.snap = false;
-            dryGain.snap = false;
-            const float w = wetGain.current < wetFloor ? 0.0f : wetGain.current;
-            const float d = dryGain.current;
+            const float wet = wetGain.nextAtRest();
+            const float w = wet < wetFloor ? 0.0f : wet;
+            const float d = dryGain.nextAtRest();
             for (int i = 0; i < numSamples; ++i)
                 out[i] = d * dry[i] + w * out[i];
         }

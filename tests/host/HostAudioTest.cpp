@@ -98,6 +98,18 @@ TEST_P (HostPlaysAudio, SineComesOutFiniteAudibleAndChangedByTheEffect)
     plugin->releaseResources();
 }
 
+namespace
+{
+/** The layout a host asks for when it switches the input bus off and keeps the stereo output. */
+juce::AudioProcessor::BusesLayout stereoOutputWithInputSwitchedOff()
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::disabled());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    return layout;
+}
+} // namespace
+
 // A VST3 host may switch any bus off. JUCE's VST3 client always agrees (activateBus
 // succeeds for every existing bus), keeps the processor on its last supported layout,
 // stereo, and hands it silence in place of the switched-off input. So the request
@@ -109,9 +121,7 @@ TEST (HostPlaysAudioOnVst3, SwitchedOffInputBusIsHeardAsSilenceAndSwitchingItBac
     ASSERT_NE (plugin, nullptr) << "the host could not create the plug-in";
     setNormalised (*findParameter (*plugin, "Mind"), 0.75f);
 
-    juce::AudioProcessor::BusesLayout inputOff;
-    inputOff.inputBuses.add (juce::AudioChannelSet::disabled());
-    inputOff.outputBuses.add (juce::AudioChannelSet::stereo());
+    const auto inputOff = stereoOutputWithInputSwitchedOff();
     ASSERT_TRUE (plugin->setBusesLayout (inputOff)) << "the module refused to have its input switched off";
     EXPECT_EQ (plugin->getTotalNumInputChannels(), 0) << "input channels with the input switched off";
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2) << "output channels with the input switched off";
@@ -155,9 +165,7 @@ TEST (HostPlaysAudioOnVst2, ARequestToSwitchOffTheInputIsRefusedAndTheEffectPlay
     ASSERT_NE (plugin, nullptr) << "the host could not create the plug-in";
     setNormalised (*findParameter (*plugin, "Mind"), 0.75f);
 
-    juce::AudioProcessor::BusesLayout inputOff;
-    inputOff.inputBuses.add (juce::AudioChannelSet::disabled());
-    inputOff.outputBuses.add (juce::AudioChannelSet::stereo());
+    const auto inputOff = stereoOutputWithInputSwitchedOff();
     plugin->setBusesLayout (inputOff); // JUCE's VST2 host only checks the channel counts
 
     plugin->prepareToPlay (48000.0, 512); // sends the arrangement to the module
