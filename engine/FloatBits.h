@@ -21,6 +21,14 @@ LARKSPIRE_INLINE uint64_t bitsOf (double x) noexcept
     return bits;
 }
 
+/** The double with the given bit pattern. */
+LARKSPIRE_INLINE double doubleWithBits (uint64_t bits) noexcept
+{
+    double x;
+    std::memcpy (&x, &bits, sizeof x);
+    return x;
+}
+
 /** The float with the given bit pattern. */
 LARKSPIRE_INLINE float floatWithBits (uint32_t bits) noexcept
 {
