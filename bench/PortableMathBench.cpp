@@ -1,10 +1,12 @@
 // The engine's own sine and power of ten against the C library's sinf and powf, per call
 // (items_per_second), over the arguments the engine gives them: the oscillator's 2 pi a
 // for a in [0, 1), and the reverb's decay exponents -3 delay / decay in about [-1.22, 0].
-// The sine runs over one oscillator cycle in order (the engine's pattern: its quadrant
-// branches are predictable) and over the same range in random order (65536 arguments,
-// too many for the branch predictor to learn).
+// The sine runs over one oscillator cycle in order (the engine's pattern) and over the same
+// range in random order (65536 arguments, too many for a branch predictor to learn), one
+// call at a time and, as the oscillators run it, a block at a time (AVX2 where the
+// processor has it, and the baseline loop).
 #include "engine/PortableMath.h"
+#include "engine/VectorUnits.h"
 
 #include <benchmark/benchmark.h>
 
@@ -91,6 +93,33 @@ void librarySinRandom (benchmark::State& state)
                { return std::sin (x); });
 }
 BENCHMARK (librarySinRandom);
+
+/** Times portableSinBlock over every argument in one call, with the wide loops allowed or not. */
+void blockOver (benchmark::State& state, const std::vector<float>& arguments, bool wide)
+{
+    VectorUnits::allowWide (wide);
+    std::vector<float> results (arguments.size());
+    for (auto _ : state)
+    {
+        portableSinBlock (arguments.data(), results.data(), static_cast<int> (arguments.size()));
+        benchmark::DoNotOptimize (results.data());
+        benchmark::ClobberMemory();
+    }
+    VectorUnits::allowWide (true);
+    state.SetItemsProcessed (state.iterations() * static_cast<int64_t> (arguments.size()));
+}
+
+void portableSinBlockOscillator (benchmark::State& state)
+{
+    blockOver (state, oscillatorCycle(), true);
+}
+BENCHMARK (portableSinBlockOscillator);
+
+void portableSinBlockOscillatorBaseline (benchmark::State& state)
+{
+    blockOver (state, oscillatorCycle(), false);
+}
+BENCHMARK (portableSinBlockOscillatorBaseline);
 
 void portablePow10Decay (benchmark::State& state)
 {

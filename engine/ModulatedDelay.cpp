@@ -41,18 +41,30 @@ float triangleAt (float a) noexcept
     return 2.0f * std::abs (std::abs (wrapped - 0.25f) - 0.5f);
 }
 
-float sineCurveAt (float a) noexcept
+/** The argument of the sine curve at phase a: 2 pi a, with 2 pi as the float 6.2831855. */
+float sineArgument (float a) noexcept
 {
-    return (portableSin (6.2831855f * a) + 1.0f) * 0.5f;
+    return 6.2831855f * a;
 }
 
-/** Curve k at phase a, given the triangle at a (which curve 0 does not use). */
-float curveAt (float a, float tri, int k) noexcept
+/** The sine curve, between 0 and 1, from the sine of its argument. */
+float sineCurveOf (float sine) noexcept
+{
+    return (sine + 1.0f) * 0.5f;
+}
+
+float sineCurveAt (float a) noexcept
+{
+    return sineCurveOf (portableSin (sineArgument (a)));
+}
+
+/** Curve k, given the triangle and the sine curve at the phase (each used only by the curves made from it). */
+float curveAt (float tri, float sineCurve, int k) noexcept
 {
     switch (k)
     {
         case 0:
-            return sineCurveAt (a);
+            return sineCurve;
         case 1:
             return tri * tri;
         case 2:
@@ -81,18 +93,29 @@ struct ShapeBlend
     float frac;
 };
 
+/** True when the oscillator's value for shape blend b takes the sine curve. */
+bool usesSine (const ShapeBlend& b) noexcept
+{
+    return b.k == 0 || (b.frac != 0.0f && b.kNext == 0);
+}
+
+/** The oscillator's value at phase a for shape blend b, given the sine curve at a where usesSine (b). */
+float oscillatorFrom (float a, float sineCurve, const ShapeBlend& b) noexcept
+{
+    // Every curve is finite and non-negative for a finite phase, and never -0, so with a
+    // blend fraction of exactly 0 the second curve would add +0 and the first one stands alone.
+    if (b.frac == 0.0f)
+        return curveAt (b.k == 0 ? 0.0f : triangleAt (a), sineCurve, b.k);
+
+    const float tri = triangleAt (a);
+    return curveAt (tri, sineCurve, b.k) * (1.0f - b.frac) + curveAt (tri, sineCurve, b.kNext) * b.frac;
+}
+
 /** The oscillator's value at `phase` for phase offset o and shape blend b. */
 float oscillatorAt (double phase, float o, const ShapeBlend& b) noexcept
 {
     const float a = phasePlusOffset (phase, o);
-
-    // Every curve is finite and non-negative for a finite phase, and never -0, so with a
-    // blend fraction of exactly 0 the second curve would add +0 and the first one stands alone.
-    if (b.frac == 0.0f)
-        return curveAt (a, b.k == 0 ? 0.0f : triangleAt (a), b.k);
-
-    const float tri = triangleAt (a);
-    return curveAt (a, tri, b.k) * (1.0f - b.frac) + curveAt (a, tri, b.kNext) * b.frac;
+    return oscillatorFrom (a, usesSine (b) ? sineCurveAt (a) : 0.0f, b);
 }
 
 void advancePhase (double& phase, double increment) noexcept
@@ -159,7 +182,7 @@ void ModulatedDelay::setShape (float position) noexcept { shape.setTarget (posit
 float ModulatedDelay::shapeValue (float offset, int k) const noexcept
 {
     const float a = phasePlusOffset (phase, offset);
-    return curveAt (a, triangleAt (a), k);
+    return curveAt (triangleAt (a), k == 0 ? sineCurveAt (a) : 0.0f, k);
 }
 
 float ModulatedDelay::oscillatorValue (float o, float s) const noexcept
@@ -258,32 +281,53 @@ void ModulatedDelay::renderOscillator (float* lfo, int n) noexcept
         const float o = phaseOffset.nextAtRest();
         const ShapeBlend blend (shape.nextAtRest());
 
+        // The sine curve alone: the phases first, one after another (each depends on the
+        // last), then the sines over the block in a loop that vectorises (the operations of
+        // sineCurveAt, so the same values).
         if (blend.k == 0 && blend.frac == 0.0f)
         {
             for (int i = 0; i < n; ++i)
             {
-                lfo[i] = sineCurveAt (phasePlusOffset (ph, o));
+                lfo[i] = sineArgument (phasePlusOffset (ph, o));
                 advancePhase (ph, increment);
             }
+            portableSinBlock (lfo, lfo, n);
+            for (int i = 0; i < n; ++i)
+                lfo[i] = sineCurveOf (lfo[i]);
+            phase = ph;
+            return;
         }
-        else
+
+        if (! usesSine (blend))
         {
             for (int i = 0; i < n; ++i)
             {
                 lfo[i] = oscillatorAt (ph, o, blend);
                 advancePhase (ph, increment);
             }
+            phase = ph;
+            return;
         }
     }
-    else
+
+    // The sine curve blended with another, or a gliding offset or shape: a piece at a time,
+    // the phases, offsets and shapes first, then the piece's sines, then the curves.
+    constexpr size_t pieceSize = 64;
+    std::array<float, pieceSize> phases, shapes, sines;
+    for (int done = 0; done < n; done += static_cast<int> (pieceSize))
     {
-        for (int i = 0; i < n; ++i)
+        const auto piece = std::min (static_cast<size_t> (n - done), pieceSize);
+        for (size_t i = 0; i < piece; ++i)
         {
             const float o = phaseOffset.next();
-            const float s = shape.next();
-            lfo[i] = oscillatorAt (ph, o, ShapeBlend (s));
+            shapes[i] = shape.next();
+            phases[i] = phasePlusOffset (ph, o);
+            sines[i] = sineArgument (phases[i]);
             advancePhase (ph, increment);
         }
+        portableSinBlock (sines.data(), sines.data(), static_cast<int> (piece));
+        for (size_t i = 0; i < piece; ++i)
+            lfo[static_cast<size_t> (done) + i] = oscillatorFrom (phases[i], sineCurveOf (sines[i]), ShapeBlend (shapes[i]));
     }
 
     phase = ph;

@@ -10,6 +10,7 @@
 #include "engine/FloatBits.h"
 #include "engine/VectorUnits.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -78,7 +79,6 @@ constexpr double inverseFactorial (int n)
 constexpr double roundingShift = 0x1.8p52;
 
 constexpr uint64_t signBit = uint64_t { 1 } << 63;
-constexpr uint64_t quietNaNBits = 0x7ff8000000000000u;
 
 /** (sin r - r) / r^3 as the Taylor series in z = r^2, to the term of r^17 (below 2^-62 relative after it for |r| <= pi/4). */
 LARKSPIRE_INLINE double sinSeries (double z) noexcept
@@ -126,9 +126,8 @@ LARKSPIRE_INLINE float sineOf (float x) noexcept
     bits ^= ((k & 2) << 62) ^ sign;
 
     // Past sinReductionMax k x halfPiHigh would round: NaN there, as for infinities and NaN.
-    const uint64_t inRange = 0 - static_cast<uint64_t> (ax <= static_cast<double> (sinReductionMax));
-    bits = (bits & inRange) | (quietNaNBits & ~inRange);
-    return static_cast<float> (doubleWithBits (bits));
+    const auto result = static_cast<float> (doubleWithBits (bits));
+    return selectFloat (std::abs (x) <= sinReductionMax, result, std::numeric_limits<float>::quiet_NaN());
 }
 
 /** portableSinBlock; compiled once for any processor and once for AVX2. */

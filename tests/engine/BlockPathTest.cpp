@@ -99,6 +99,7 @@ static void checkAModulatedDelayRunBlockWiseEqualsProcessSampleBitForBit()
                 {
                     line->setDepth (c.laterDepth); // glides
                     line->setShape (c.laterShape);
+                    line->setPhaseOffset (0.3f);
                     line->setDelay (c.delay / 2);
                 }
 
