@@ -28,13 +28,16 @@
 
     Elsewhere:
     - portableSin (-x) is -portableSin (x) exactly, so [-sinVerifiedMax, 0] is proven too.
-      Up to |x| <= sinReductionMax the reduction by pi/2 stays exact and the result is the
-      same algorithm's (correctly rounded in every float checked; the tests sample that
-      range). Beyond, and for infinities and NaN, the result is NaN.
+      Up to |x| <= sinReductionMax the reduction by pi/2 stays exact. Every float of
+      (sinVerifiedMax, sinReductionMax] was checked once, when this was written (the tests
+      sample every 61st): all are correctly rounded but 9830.3984375 (0x1.33333p+13), whose
+      sine lies 2^-53.5 from the midpoint between two floats, closer than the double
+      evaluation resolves; it gets the other of the two, one ulp away. Beyond
+      sinReductionMax, and for infinities and NaN, the result is NaN.
     - portablePow10 is +0 below pow10VerifiedMin (10^y < 2^-150 there, which rounds to 0;
       -infinity included), so it is correctly rounded for every y <= 0. Positive exponents
-      run the same algorithm (correctly rounded in every float checked; the tests sample
-      them); above 39 the result is infinity. NaN stays NaN.
+      run the same algorithm: every float of (0, 39] was checked once and is correctly
+      rounded (the tests sample every 61st); above 39 the result is infinity. NaN stays NaN.
 
     Constants: the Taylor series' 1/n! are computed by the compiler; the others (pi/2 and
     log2 (10) in two parts, 2/pi, (ln 2)^n / n!, 2^(j/32)) are printed by

@@ -312,6 +312,7 @@ TEST (PortableMath, KnownValuesSpecialArgumentsAndTheEdgesOfTheRanges)
         { "sin of 3 pi/2 as a float", portableSin, 4.712389f, -1.0f },
         { "sin of 2 pi as a float, the top of the oscillators' range", portableSin, sinVerifiedMax, 0x1.777a5cp-23f },
         { "sin where glibc's sinf is one ulp off", portableSin, 0x1.000064p+0f, 0x1.aed5b4p-1f },
+        { "sin 9830.3984375, the one float up to 2^20 one ulp from its sine's nearest", portableSin, 0x1.33333p+13f, -0x1.63f4bcp-2f },
         { "sin beyond the exact reduction is NaN", portableSin, 0x1.000002p20f, nan },
         { "sin of infinity is NaN", portableSin, inf, nan },
         { "sin of minus infinity is NaN", portableSin, -inf, nan },
