@@ -169,12 +169,16 @@ void portableSinBlock (const float* x, float* result, int n) noexcept
 
 float portablePow10 (float y) noexcept
 {
-    if (y != y)
-        return y + y; // NaN stays NaN
-    if (y < pow10VerifiedMin)
-        return 0.0f; // 10^y < 2^-150 (and -infinity): the nearest float is +0
-    if (y > 39.0f)
-        return std::numeric_limits<float>::infinity(); // 10^y above the largest float
+    if (! (y >= pow10VerifiedMin && y <= 39.0f))
+    {
+        // Below the range 10^y < 2^-150 (-infinity included), whose nearest float is +0;
+        // above it 10^y exceeds the largest float; NaN stays NaN.
+        if (y < pow10VerifiedMin)
+            return 0.0f;
+        if (y > 39.0f)
+            return std::numeric_limits<float>::infinity();
+        return y + y;
+    }
 
     // 10^y = 2^t with t = y log2 (10) = hi + lo, where hi is exact (24 times 29 significant bits).
     const double yd = static_cast<double> (y);

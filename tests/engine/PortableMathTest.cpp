@@ -8,10 +8,11 @@
 //      less than half the gap between x and the next float toward zero, so the nearest
 //      float is x. For -2^-27 <= y <= 0, 0 <= 1 - 10^y < |y| ln 10 < 2^-25, half the gap
 //      below 1, so the nearest float is 1.
-//   2. The C library's double sin and exp10, relied on to be within 2^-40 of the true value
-//      (relative: thousands of times the few double ulps, about 2^-51, that glibc's manual
-//      gives for them). Where every value that close rounds to the same float, that float
-//      is the answer.
+//   2. The C library's double sin (x), and exp (y ln 10), relied on to be within 2^-40 of the
+//      true value (relative: thousands of times the few double ulps, about 2^-51, that
+//      glibc's manual gives for them; for |y| <= 46 the rounding of y ln 10 adds at most
+//      106 x 2^-53 < 2^-46). Where every value that close rounds to the same float, that
+//      float is the answer.
 //   3. Else sinl and exp10l (80-bit long double), relied on to be within 2^-56 (a few ulps
 //      of the 64-bit significand would be about 2^-62).
 //   4. Else libquadmath's sinq and powq, relied on to be within 2^-100 (a few ulps of the
@@ -121,12 +122,15 @@ float referenceSin (float x, Tally& tally)
     return nearest;
 }
 
+/** ln 10, the nearest double. */
+constexpr double ln10 = 0x1.26bb1bbb55516p+1;
+
 float referencePow10 (float y, Tally& tally)
 {
     if (y >= -0x1p-27f && y <= 0.0f)
         return 1.0f;
     float nearest = 0.0f;
-    if (settle (exp10 (static_cast<double> (y)), 0x1p-40, nearest))
+    if (settle (std::exp (static_cast<double> (y) * ln10), 0x1p-40, nearest))
         return nearest;
     ++tally.longDouble;
     if (settle (exp10l (static_cast<long double> (y)), 0x1p-56L, nearest))
