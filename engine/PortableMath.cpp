@@ -87,7 +87,7 @@ LARKSPIRE_INLINE double sinSeries (double z) noexcept
            + z * (inverseFactorial (5) + z * (-inverseFactorial (7) + z * (inverseFactorial (9) + z * (-inverseFactorial (11) + z * (inverseFactorial (13) + z * (-inverseFactorial (15) + z * inverseFactorial (17)))))));
 }
 
-/** (cos r - 1) / r^2 as the Taylor series in z = r^2, to the term of r^18 (below 2^-68 relative after it for |r| <= pi/4). */
+/** (cos r - 1) / r^2 as the Taylor series in z = r^2, to the term of r^18 (below 2^-67 relative after it for |r| <= pi/4). */
 LARKSPIRE_INLINE double cosSeries (double z) noexcept
 {
     return -inverseFactorial (2)
@@ -193,7 +193,7 @@ float portablePow10 (float y) noexcept
     const double r = (hi - (shifted - roundingShift) * 0x1p-5) + lo;
 
     // 2^t = 2^(n >> 5) x 2^(j / 32) x 2^r with j = n & 31 (n >> 5 rounds toward -infinity).
-    // 2^r - 1 to the term of r^6 (the next is below 2^-58 relative), in pairs of terms so
+    // 2^r - 1 to the term of r^6 (the next is about 2^-58 relative), in pairs of terms so
     // that the chain of dependent operations stays short.
     const double r2 = r * r;
     const double powerOfR = (r * exp2Series[0] + r2 * exp2Series[1])

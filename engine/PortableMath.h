@@ -13,10 +13,12 @@
     The arguments the engine passes:
     - portableSin (6.2831855f x a), the oscillators' curve 0, with a = phase + phase offset
       wrapped once into [0, 1). The phase stays in [0, 1]: it advances by rate / sample rate,
-      at most one cycle per sample (the Rate parameters end at 1 Hz), and wraps by
-      subtracting 1. The phase offsets glide between targets in [0, 359.9 / 360] (the Phase
-      parameters, in degrees), so the sum stays below 2 and one wrap brings it below 1. The
-      argument therefore lies in [0, sinVerifiedMax]. NaN reaches it only from NaN settings.
+      less than one cycle per sample (the Rate parameters end at 1 Hz and the reverb's lines
+      run at 1.1 Hz, below any sample rate of 2 Hz or more), and wraps by subtracting 1.
+      The phase offsets glide between targets in [0, 359.9 / 360] (the Phase parameters, in
+      degrees; the reverb's are 0), so the sum stays below 2 and one wrap brings it below 1.
+      The argument therefore lies in [0, sinVerifiedMax]. NaN reaches it only from NaN
+      settings.
     - portablePow10 (-3 x delay / decay), the reverb lines' gains (BrumeVerb::setDecayMs),
       with both in samples. The block routine's decays run from 666 to 2123 ms and the line
       delays up to 269 ms, so y lies in [-1.22, 0) at every usual sample rate and reaches
