@@ -104,31 +104,42 @@ echo "Reading the Debian archive's package lists (apt-get update)."
 
 # apt-get's and dpkg's own output (a few lines per package) goes to a log file; this
 # prints apt's summary (how many packages, how much to download and to store) and the
-# progress that apt reports through its status lines (APT::Status-Fd).
+# progress that apt reports through its status lines (APT::Status-Fd). Status lines for
+# files already downloaded can come before the summary; their progress is shown after it.
 log="$(mktemp "${TMPDIR:-/tmp}/larkspire-apt-get.XXXXXX.log")"
 show_progress() {
-    local line kind percent phase="" shown="" next=0
+    local line kind="" percent=0 summary_done=0 phase="" shown="" next=0
+    advance() {
+        [ -n "$kind" ] || return 0
+        if [ "$kind" != "$phase" ]; then
+            phase="$kind"
+            next=10
+        fi
+        while [ "$percent" -ge "$next" ] && [ "$next" -le 100 ]; do
+            if [ "$shown" != "$phase" ]; then
+                [ -z "$shown" ] || echo " done"
+                [ "$phase" = dlstatus ] && printf 'Downloading:' || printf 'Unpacking and setting up:'
+                shown="$phase"
+            fi
+            printf ' %d %%' "$next"
+            next=$((next + 10))
+        done
+    }
     while IFS= read -r line; do
         case "$line" in
             dlstatus:* | pmstatus:*)
                 IFS=: read -r kind _ percent _ <<<"$line"
-                if [ "$kind" != "$phase" ]; then
-                    phase="$kind"
-                    next=10
-                fi
                 percent="${percent%%.*}"
-                while [ "${percent:-0}" -ge "$next" ] && [ "$next" -le 100 ]; do
-                    if [ "$shown" != "$phase" ]; then
-                        [ -z "$shown" ] || echo " done"
-                        [ "$phase" = dlstatus ] && printf 'Downloading:' || printf 'Unpacking and setting up:'
-                        shown="$phase"
-                    fi
-                    printf ' %d %%' "$next"
-                    next=$((next + 10))
-                done
+                percent="${percent:-0}"
+                if [ "$kind" = pmstatus ]; then summary_done=1; fi
+                [ "$summary_done" -eq 0 ] || advance
                 ;;
             *" newly installed, "* | "Need to get "* | "After this operation, "*)
                 echo "$line"
+                if [[ "$line" == "After this operation, "* ]]; then
+                    summary_done=1
+                    advance
+                fi
                 ;;
             *)
                 echo "$line" >>"$log"
