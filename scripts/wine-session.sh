@@ -10,7 +10,9 @@
 #
 # Environment: WINEPREFIX (default build-windows/wine-prefix; made on first use, which
 # takes about 15 s), WINEDEBUG (default -all: Wine's own diagnostics off).
-# Wine's menu and file-association integration (winemenubuilder) is off.
+# Wine's menu and file-association integration (winemenubuilder) is off, and Mesa's
+# shader cache lies in the prefix (MESA_SHADER_CACHE_DIR), so nothing lands in the
+# user's home folder.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -25,13 +27,18 @@ for program in xvfb-run wine wineserver wineboot; do
     fi
 done
 
+export WINEPREFIX="${WINEPREFIX:-$root/build-windows/wine-prefix}"
+# Mesa keeps the shaders it compiles for Wine's Direct3D (and for the display) in a
+# cache in the home folder of the user's account, whatever HOME says: it stays with
+# the prefix instead.
+export MESA_SHADER_CACHE_DIR="${MESA_SHADER_CACHE_DIR:-$WINEPREFIX/mesa-shader-cache}"
+
 # First pass: start the display and run this script again inside it.
 if [ -z "${LARKSPIRE_WINE_DISPLAY_UP:-}" ]; then
     export LARKSPIRE_WINE_DISPLAY_UP=1
     exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
 fi
 
-export WINEPREFIX="${WINEPREFIX:-$root/build-windows/wine-prefix}"
 export WINEARCH=win64
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko installer prompts, and no menu entries, file associations or icons in
