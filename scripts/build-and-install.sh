@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Larkspire VST3 and VST2 plug-ins in Release and installs them into the
-# plug-in folders of the user who runs it (~/.vst3 and ~/.vst). Installs the missing
+# plug-in folders of the user who runs it (~/.vst3 and ~/.vst), with the third-party
+# notices (THIRD-PARTY-NOTICES.txt) inside the VST3 bundle and beside the VST2 module
+# (~/.vst/Larkspire-THIRD-PARTY-NOTICES.txt). Installs the missing
 # Debian packages of the build group first; only that step needs root, and the script
 # asks sudo for it. Run through sudo, it installs into the folders of the user who
 # called sudo, owned by that user.
@@ -48,6 +50,12 @@ vst2_dir="$home/.vst"
 "${as_user[@]}" rm -rf "$vst3_dir/Larkspire.vst3"
 "${as_user[@]}" cp -R "$artefacts/VST3/Larkspire.vst3" "$vst3_dir/"
 "${as_user[@]}" cp "$artefacts/VST/Larkspire.so" "$vst2_dir/"
+# The licences of the third-party code and fonts inside the modules go with them: inside
+# the VST3 bundle, and beside the VST2 module.
+"${as_user[@]}" mkdir -p "$vst3_dir/Larkspire.vst3/Contents/Resources"
+"${as_user[@]}" cp THIRD-PARTY-NOTICES.txt "$vst3_dir/Larkspire.vst3/Contents/Resources/"
+"${as_user[@]}" cp THIRD-PARTY-NOTICES.txt "$vst2_dir/Larkspire-THIRD-PARTY-NOTICES.txt"
 
 echo "Installed the VST3 plug-in for $user: $vst3_dir/Larkspire.vst3"
 echo "Installed the VST2 plug-in for $user: $vst2_dir/Larkspire.so"
+echo "Third-party notices: $vst3_dir/Larkspire.vst3/Contents/Resources/THIRD-PARTY-NOTICES.txt and $vst2_dir/Larkspire-THIRD-PARTY-NOTICES.txt"

@@ -4,7 +4,11 @@
 # dist/windows/:
 #   Larkspire.vst3   the VST3 bundle (the module is Contents/x86_64-win/Larkspire.vst3)
 #   Larkspire.dll    the VST2 module
-# Both are stripped and statically linked: they need only DLLs that come with Windows.
+#   Larkspire-<version>-windows-x64.zip   what a Windows user downloads: the two modules,
+#                    LICENSE.txt, THIRD-PARTY-NOTICES.txt and INSTALL.txt (Windows line
+#                    endings); <version> is the project's version in CMakeLists.txt
+# Both modules are stripped and statically linked: they need only DLLs that come with
+# Windows.
 # Installs the missing Debian packages first (through sudo when not run as root).
 #
 #   bash scripts/build-windows.sh            # the modules
@@ -49,7 +53,7 @@ bash scripts/install-deps.sh "${groups[@]}"
 
 # Clear errors for what the cross build cannot do without.
 triple=x86_64-w64-mingw32
-for program in cmake ninja "$triple-gcc-posix" "$triple-g++-posix" "$triple-objdump" dpkg-source apt-get; do
+for program in cmake ninja "$triple-gcc-posix" "$triple-g++-posix" "$triple-objdump" dpkg-source apt-get zip; do
     command -v "$program" >/dev/null 2>&1 ||
         fail "$program is missing (bash scripts/install-deps.sh build windows-build installs it)"
 done
@@ -110,8 +114,30 @@ for module in "$vst3_module" "$dist/Larkspire.dll"; do
     done < <("$triple-objdump" -p "$module" | sed -n 's/^\s*DLL Name: //p')
 done
 
+# The package, made reproducible: the same sources give the same archive, byte for byte
+# (entries in a fixed order, with fixed permissions, all dated to the last commit or to
+# SOURCE_DATE_EPOCH, and no Unix extra fields).
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")"
+[ -n "$version" ] || fail "no project version in $build_dir/CMakeCache.txt"
+package="Larkspire-$version-windows-x64.zip"
+staging="$build_dir/package"
+rm -rf "$staging"
+mkdir -p "$staging"
+cp -R "$dist/Larkspire.vst3" "$dist/Larkspire.dll" "$staging/"
+with_crlf() { sed 's/\r$//; s/$/\r/'; }
+with_crlf <LICENSE >"$staging/LICENSE.txt"
+with_crlf <THIRD-PARTY-NOTICES.txt >"$staging/THIRD-PARTY-NOTICES.txt"
+sed "s/@VERSION@/$version/g" packaging/windows/INSTALL.txt | with_crlf >"$staging/INSTALL.txt"
+epoch="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}"
+find "$staging" -type d -exec chmod 755 {} +
+find "$staging" -type f -exec chmod 644 {} +
+find "$staging" -exec touch -d "@$epoch" {} +
+rm -f "$dist"/Larkspire-*-windows-x64.zip
+(cd "$staging" && find . -type f -printf '%P\n' | LC_ALL=C sort | TZ=UTC zip -q -X -@ "$root/$dist/$package")
+
 echo "Windows VST3 plug-in: $dist/Larkspire.vst3 ($(du -k "$vst3_module" | cut -f1) KiB module)"
 echo "Windows VST2 plug-in: $dist/Larkspire.dll ($(du -k "$dist/Larkspire.dll" | cut -f1) KiB)"
+echo "Windows package: $dist/$package ($(du -k "$dist/$package" | cut -f1) KiB)"
 if [ "$with_bench" -eq 1 ]; then
     echo "Windows benchmarks: $build_dir/bench/engine_bench.exe (run: bash scripts/wine-session.sh wine $build_dir/bench/engine_bench.exe)"
 fi
