@@ -37,6 +37,12 @@ struct InputScan
     bool minusZero = false; ///< whether a sample is -0
 };
 
+/** All ones where c holds, else 0: what a vector compare gives, so that loops OR it up cheaply. */
+LARKSPIRE_INLINE uint32_t maskOf (bool c) noexcept
+{
+    return 0u - static_cast<uint32_t> (c);
+}
+
 /**
     Scans a block of input. A hazard is a non-finite sample, or one of 2^126 or more in size
     (its difference with a neighbour may overflow); below that size an interpolated read of
@@ -44,57 +50,65 @@ struct InputScan
 */
 LARKSPIRE_INLINE InputScan scanInputOf (const float* x, int n) noexcept
 {
-    constexpr int32_t hazardBits = 0x7e800000; // 2^126
+    // |x| + this carries into the sign bit from 2^126 up (infinities and NaNs included).
+    constexpr uint32_t hazardCarry = 0x80000000u - 0x7e800000u;
     uint32_t hazards = 0, minusZeros = 0;
     for (int i = 0; i < n; ++i)
     {
         const auto bits = bitsOf (x[i]);
-        hazards |= static_cast<int32_t> (bits & 0x7fffffffu) >= hazardBits ? ~0u : 0u;
-        minusZeros |= bits == 0x80000000u ? ~0u : 0u;
+        hazards |= (bits & 0x7fffffffu) + hazardCarry;
+        minusZeros |= maskOf (bits == 0x80000000u);
     }
 
     InputScan scan;
-    scan.minusZero = minusZeros != 0;
-    if (hazards != 0)
+    scan.minusZero = minusZeros != 0u;
+    if ((hazards & 0x80000000u) != 0u)
     {
         scan.lastHazard = n - 1;
-        while (static_cast<int32_t> (bitsOf (x[scan.lastHazard]) & 0x7fffffffu) < hazardBits)
+        while ((((bitsOf (x[scan.lastHazard]) & 0x7fffffffu) + hazardCarry) & 0x80000000u) == 0u)
             --scan.lastHazard;
     }
     return scan;
 }
 
 /**
-    All ones for a sample that adding the +0 or -0 of a shut voice could change: a -0
-    (-0 + +0 is +0), or a subnormal, which a processor that reads subnormal operands as zero
-    (as the block routine sets it) adds like a zero.
+    Looks for samples that adding the +0 or -0 of a shut voice could change: a -0 (-0 + +0 is
+    +0), or a subnormal, which a processor that reads subnormal operands as zero (as the block
+    routine sets it) adds like a zero.
 */
-LARKSPIRE_INLINE uint32_t takesAZero (float s) noexcept
-{
-    const auto bits = bitsOf (s);
-    return (bits & 0x7f800000u) == 0u && bits != 0u ? ~0u : 0u;
-}
-
-/** True when a sample of the sum takesAZero. Compiled once for any processor and once for AVX2. */
-LARKSPIRE_INLINE bool sumTakesAZeroOf (const float* sum, int n) noexcept
+struct ZeroTakers
 {
     uint32_t found = 0;
+
+    LARKSPIRE_INLINE void see (float s) noexcept
+    {
+        const auto bits = bitsOf (s);
+        // |s| + 0x7f800000 lies above 0x7f800000, as a signed number, for subnormals alone.
+        const auto shifted = static_cast<int32_t> ((bits & 0x7fffffffu) + 0x7f800000u);
+        found |= maskOf (bits == 0x80000000u) | maskOf (shifted > 0x7f800000);
+    }
+};
+
+/** True when the sum holds ZeroTakers. Compiled once for any processor and once for AVX2. */
+LARKSPIRE_INLINE bool sumTakesAZeroOf (const float* sum, int n) noexcept
+{
+    ZeroTakers takers;
     for (int i = 0; i < n; ++i)
-        found |= takesAZero (sum[i]);
-    return found != 0;
+        takers.see (sum[i]);
+    return takers.found != 0u;
 }
 
 /** sum[i] += y[i] x g, then sumTakesAZero in the same pass. Compiled once for any processor and once for AVX2. */
 LARKSPIRE_INLINE bool addTakingAZeroOf (float* sum, const float* y, float g, int n) noexcept
 {
-    uint32_t found = 0;
+    ZeroTakers takers;
     for (int i = 0; i < n; ++i)
     {
         const float s = sum[i] + y[i] * g;
         sum[i] = s;
-        found |= takesAZero (s);
+        takers.see (s);
     }
-    return found != 0;
+    return takers.found != 0u;
 }
 
 InputScan scanInputBaseline (const float* x, int n) noexcept
@@ -299,7 +313,7 @@ void ChorusMultiVoice::process (float** channels, uint32_t numSamples, uint32_t 
         if (! watched)
             std::fill_n (cleanWrites.begin() + static_cast<std::ptrdiff_t> (c * numVoices), numVoices, 0);
 
-        // Whether the sum so far is known to hold no sample that takesAZero (a zeroed sum holds none).
+        // Whether the sum so far is known to hold no ZeroTakers (a zeroed sum holds none).
         bool sumChecked = true, sumIsSafe = true;
 
         for (size_t v = 0; v < numVoices; ++v)
