@@ -102,33 +102,55 @@ void advancePhase (double& phase, double increment) noexcept
         phase -= 1.0;
 }
 
-/** The phase after n steps of advancePhase. */
+/**
+    The phase after n steps of advancePhase, without taking them one by one where the result
+    is known. Within one binade [2^e, 2^(e+1)) of the phase (below 1, so nothing wraps) every
+    step rounds phase + increment to the same grid of u = 2^(e-52), and the phase is on that
+    grid, so each step adds the same amount, delta (the increment rounded to the grid), unless
+    the increment lies exactly halfway between two grid points, where the rounding goes by
+    the parity of the phase. So the steps that stay inside the binade add k x delta at once,
+    exactly: k x delta and the sum are multiples of u below 2^(e+1). The steps that cross into
+    the next binade, or wrap, are taken one by one.
+*/
 double phaseAfter (double phase, double increment, int n) noexcept
 {
-    int i = 0;
-
-    // A phase that never falls (increment >= 0, or NaN) wraps nowhere in a run of steps that
-    // ends below 1, so such a run needs no test per step; a run that reaches 1 is redone step
-    // by step.
-    if (! (increment < 0.0))
+    const bool gridSteps = increment > 0.0 && increment < 1.0;
+    while (n > 0)
     {
-        constexpr int run = 16;
-        for (; i + run <= n; i += run)
+        if (gridSteps && phase >= 0x1p-60 && phase < 1.0)
         {
-            double unwrapped = phase;
-            for (int k = 0; k < run; ++k)
-                unwrapped += increment;
+            // The binade's top 2^(e+1): the phase's exponent field, one higher.
+            const uint64_t exponentField = bitsOf (phase) & 0x7ff0000000000000u;
+            double top;
+            const uint64_t topBits = exponentField + (uint64_t (1) << 52);
+            std::memcpy (&top, &topBits, sizeof top);
 
-            if (unwrapped >= 1.0)
-                for (int k = 0; k < run; ++k)
-                    advancePhase (phase, increment);
-            else
-                phase = unwrapped;
+            const double next = phase + increment;
+            const double delta = next - phase; // exact while next stays in the binade
+            const double halfGrid = top * 0x1p-54;
+            if (next < top && std::abs (increment - delta) != halfGrid)
+            {
+                // Every step k of those taken starts below top - increment - 2 x delta (with
+                // a margin for the rounding of this estimate), so it rounds on the same grid.
+                int k = n;
+                if (delta > 0.0)
+                {
+                    const double room = ((top - phase) - increment) / delta - 2.0;
+                    k = room < static_cast<double> (n) ? static_cast<int> (std::max (0.0, room)) : n;
+                }
+
+                if (k > 0)
+                {
+                    phase += static_cast<double> (k) * delta;
+                    n -= k;
+                    continue;
+                }
+            }
         }
-    }
 
-    for (; i < n; ++i)
         advancePhase (phase, increment);
+        --n;
+    }
     return phase;
 }
 

@@ -356,20 +356,26 @@ TEST (BlockPaths, ChorusChannelsSharingReadDistancesEqualChannelsThatCannot)
 
 static void checkALineRunUnheardMovesOnExactlyAsProcessSampleWould()
 {
-    // Every other block runs unheard and must leave the state processSample leaves; the heard
-    // blocks between them read what the unheard ones wrote. A follower in the same state takes
+    // Every other block, the first among them, runs unheard and must leave the state
+    // processSample leaves; the heard blocks between them read what the unheard ones wrote. A follower in the same state takes
     // the leader's oscillator over where it may.
     struct Case
     {
         const char* name;
         int rate, maxDelay, reach, delay;
         bool modulationOnly;
+        double increment; // cycles per sample
     };
     const Case cases[] = {
-        { "a chorus voice's line (the whole logical buffer)", 8000, 1065, 0, 532, true },
-        { "a ring line (short reach), delay minus modulation", 8000, 3000, 600, 500, false },
+        { "a chorus voice's line (the whole logical buffer)", 8000, 1065, 0, 532, true, 3.0 / 8000.0 },
+        { "a ring line (short reach), delay minus modulation", 8000, 3000, 600, 500, false, 3.0 / 8000.0 },
+        { "the slowest rate at 192 kHz", 192000, 25574, 0, 12787, true, 0.01 / 192000.0 },
+        // In [0.5, 1) the phase's grid is 2^-53: this increment lies halfway between two
+        // grid points there, so a step rounds by the parity of the phase (up from the odd
+        // starting phase, down from then on).
+        { "an increment halfway between grid points", 8000, 1065, 0, 532, true, 0x1p-12 + 0x1p-54 },
     };
-    const int blockSizes[] = { 1, 7, 128, 300, 129, 64 };
+    const int blockSizes[] = { 129, 1, 7, 128, 300, 64 };
 
     for (const auto& c : cases)
     {
@@ -380,12 +386,15 @@ static void checkALineRunUnheardMovesOnExactlyAsProcessSampleWould()
             line->setDelay (c.delay);
             line->setDepth (0.8f);
             line->setShape (1.5f);
-            line->setRate (3.0f); // wraps every 2667 samples
+            line->phaseIncrement = c.increment;
+            line->phase = 0.5 + 0x1p-53;
             line->offsetIsModulationOnly = c.modulationOnly;
         }
 
         const size_t total = 20000;
-        const auto input = awkwardSignal (total, 9, true);
+        // Started 500 samples in, so that the first block holds no -0 and takes the quick path.
+        auto input = awkwardSignal (total + 500, 9, true);
+        input.erase (input.begin(), input.begin() + 500);
         std::vector<float> expected (total), actual (total), offsets (300);
         size_t done = 0;
         for (int block = 0; done < total; ++block)
@@ -404,7 +413,7 @@ static void checkALineRunUnheardMovesOnExactlyAsProcessSampleWould()
             for (size_t i = done; i < done + n; ++i)
                 expected[i] = reference.processSample (input[i]);
 
-            if (block % 2 == 1)
+            if (block % 2 == 0)
             {
                 const bool minusZero = holdsMinusZero (in, n);
                 follower.runUnheard (in, count, minusZero);
