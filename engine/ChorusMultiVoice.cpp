@@ -313,7 +313,8 @@ void ChorusMultiVoice::process (float** channels, uint32_t numSamples, uint32_t 
         if (! watched)
             std::fill_n (cleanWrites.begin() + static_cast<std::ptrdiff_t> (c * numVoices), numVoices, 0);
 
-        // Whether the sum so far is known to hold no ZeroTakers (a zeroed sum holds none).
+        // Whether the sum so far is known to hold no sample that a shut voice could change
+        // (ZeroTakers); a zeroed sum holds none.
         bool sumChecked = true, sumIsSafe = true;
 
         for (size_t v = 0; v < numVoices; ++v)
