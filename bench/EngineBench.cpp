@@ -1,6 +1,7 @@
 // Speed and memory of the engine: the whole block routine as a host runs it (stereo noise,
-// 512-sample blocks, 3 voices, Mind 100) at 44.1, 48, 96 and 192 kHz, a decaying tail, the
-// heap one instance's engine holds, and the chorus and reverb alone (48 kHz).
+// 512-sample blocks, 3 voices, Mind 100) at 44.1, 48, 96 and 192 kHz and with 1, 2 and 3
+// voices at 48 kHz, a decaying tail, the heap one instance's engine holds, and the chorus
+// and reverb alone (48 kHz).
 //
 // Counters: realTime is seconds of audio per second of CPU time, the real-time factor
 // (printed as "/s"); engineBytes and reprepareBytes are explained at engineMemory. The
@@ -80,15 +81,15 @@ void chorusBlock (benchmark::State& state)
 }
 BENCHMARK (chorusBlock);
 
-/** A processor prepared like a host would, at the benchmarks' settings: 3 voices, Mind 100. */
+/** A processor prepared like a host would, at the benchmarks' settings: 3 voices (unless given), Mind 100. */
 struct PreparedProcessor
 {
-    explicit PreparedProcessor (double sampleRate)
+    explicit PreparedProcessor (double sampleRate, int voices = 3)
     {
         processor.setRateAndBufferSizeDetails (sampleRate, static_cast<int> (blockSize));
         processor.prepareToPlay (sampleRate, static_cast<int> (blockSize));
         *processor.mindParam = 100.0f;
-        *processor.voiceCountParam = 3;
+        *processor.voiceCountParam = voices;
     }
 
     void process (const std::vector<float>& left, const std::vector<float>& right)
@@ -128,6 +129,21 @@ void processBlockWhole (benchmark::State& state)
     VectorUnits::allowWide (true);
 }
 BENCHMARK (processBlockWhole)->ArgNames ({ "rate", "avx2" })->ArgsProduct ({ { 44100, 48000, 96000, 192000 }, { 1 } })->Args ({ 48000, 0 });
+
+// The whole block routine as processBlockWhole runs it at 48 kHz (the AVX2 loops where the
+// processor has them), for each "Voice Count": the lines of the voices switched off move on
+// without their reads.
+void processBlockVoices (benchmark::State& state)
+{
+    constexpr double sampleRate = 48000.0;
+    PreparedProcessor rig (sampleRate, static_cast<int> (state.range (0)));
+    const auto left = noise (blockSize, 1), right = noise (blockSize, 2);
+
+    for (auto _ : state)
+        rig.process (left, right);
+    countRealTime (state, sampleRate, state.iterations());
+}
+BENCHMARK (processBlockVoices)->ArgName ("voices")->DenseRange (1, 3);
 
 // A decaying tail through the whole block routine at 48 kHz: one second of noise, then
 // silence; the timing starts the given number of seconds into the silence (the reverb tail

@@ -4,11 +4,14 @@
 // be compared between builds:
 //
 //   valgrind --tool=callgrind --toggle-collect='CVIAudioProcessor::processBlock*'
-//       build/bench/engine_profile [sample rate, default 48000] [blocks, default 200] [tail] [baseline]
+//       build/bench/engine_profile [sample rate, default 48000] [blocks, default 200]
+//       [voices, 1 to 3, default 3] [tail] [baseline]
 //
-// Instructions per stereo frame = the collected count / (blocks x 512). With "tail" the
-// blocks are silent after one block of noise: the reverb's decaying tail. With "baseline"
-// the block loops compiled for any x86-64 processor run even where AVX2 is there.
+// Instructions per stereo frame = the collected count / (blocks x 512). The words after the
+// block count may come in any order. A number sets "Voice Count" (the voices heard; the
+// others are switched off from the first block on). With "tail" the blocks are silent after
+// one block of noise: the reverb's decaying tail. With "baseline" the block loops compiled
+// for any x86-64 processor run even where AVX2 is there.
 #include "engine/PluginProcessor.h"
 #include "engine/VectorUnits.h"
 
@@ -25,11 +28,14 @@ int main (int argc, char** argv)
     const double rate = argc > 1 ? std::atof (argv[1]) : 48000.0;
     const int blocks = argc > 2 ? std::atoi (argv[2]) : 200;
     bool tail = false;
+    int voices = 3;
     for (int i = 3; i < argc; ++i)
     {
         tail = tail || std::strcmp (argv[i], "tail") == 0;
         if (std::strcmp (argv[i], "baseline") == 0)
             VectorUnits::allowWide (false);
+        if (const int count = std::atoi (argv[i]); count >= 1 && count <= 3)
+            voices = count;
     }
     constexpr int blockSize = 512;
 
@@ -37,7 +43,7 @@ int main (int argc, char** argv)
     processor.setRateAndBufferSizeDetails (rate, blockSize);
     processor.prepareToPlay (rate, blockSize);
     *processor.mindParam = 100.0f;
-    *processor.voiceCountParam = 3;
+    *processor.voiceCountParam = voices;
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
@@ -53,6 +59,6 @@ int main (int argc, char** argv)
         sum += buffer.getSample (0, blockSize - 1);
     }
 
-    std::printf ("%d blocks of %d at %g Hz%s, %s block loops; last-sample sum %g\n", blocks, blockSize, rate, tail ? " (tail)" : "", VectorUnits::wide() ? "AVX2" : "baseline", static_cast<double> (sum));
+    std::printf ("%d blocks of %d at %g Hz, %d voice%s%s, %s block loops; last-sample sum %g\n", blocks, blockSize, rate, voices, voices == 1 ? "" : "s", tail ? " (tail)" : "", VectorUnits::wide() ? "AVX2" : "baseline", static_cast<double> (sum));
     return 0;
 }

@@ -1,8 +1,11 @@
 #include "engine/ChorusMultiVoice.h"
 
+#include "engine/FloatBits.h"
 #include "engine/FloatOps.h"
 #include "engine/TimeConstants.h"
+#include "engine/VectorUnits.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace
@@ -19,6 +22,152 @@ std::shared_ptr<ModulatedDelay> makeVoiceLine (float sampleRate)
     line->setRate (0.2f);
     line->setDepth (0.33f);
     return line;
+}
+
+/** True when a gate is shut: at rest at +0, so its voice is multiplied by +0. */
+bool isShut (const OnePoleSmoother& gate) noexcept
+{
+    return gate.isAtRest() && bitsOf (gate.current) == 0u;
+}
+
+/** What a channel's block of input holds that decides how the lines of its shut voices may run. */
+struct InputScan
+{
+    int lastHazard = -1;    ///< the last sample that a read can turn into a non-finite value, or -1
+    bool minusZero = false; ///< whether a sample is -0
+};
+
+/** All ones where c holds, else 0: what a vector compare gives, so that loops OR it up cheaply. */
+LARKSPIRE_INLINE uint32_t maskOf (bool c) noexcept
+{
+    return 0u - static_cast<uint32_t> (c);
+}
+
+/**
+    Scans a block of input. A hazard is a non-finite sample, or one of 2^126 or more in size
+    (its difference with a neighbour may overflow); below that size an interpolated read of
+    finite samples stays finite. Compiled once for any processor and once for AVX2.
+*/
+LARKSPIRE_INLINE InputScan scanInputOf (const float* x, int n) noexcept
+{
+    // |x| + this carries into the sign bit from 2^126 up (infinities and NaNs included).
+    constexpr uint32_t hazardCarry = 0x80000000u - 0x7e800000u;
+    uint32_t hazards = 0, minusZeros = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const auto bits = bitsOf (x[i]);
+        hazards |= (bits & 0x7fffffffu) + hazardCarry;
+        minusZeros |= maskOf (bits == 0x80000000u);
+    }
+
+    InputScan scan;
+    scan.minusZero = minusZeros != 0u;
+    if ((hazards & 0x80000000u) != 0u)
+    {
+        scan.lastHazard = n - 1;
+        while ((((bitsOf (x[scan.lastHazard]) & 0x7fffffffu) + hazardCarry) & 0x80000000u) == 0u)
+            --scan.lastHazard;
+    }
+    return scan;
+}
+
+/**
+    Looks for samples that adding the +0 or -0 of a shut voice could change: a -0 (-0 + +0 is
+    +0), or a subnormal, which a processor that reads subnormal operands as zero (as the block
+    routine sets it) adds like a zero.
+*/
+struct ZeroTakers
+{
+    uint32_t found = 0;
+
+    LARKSPIRE_INLINE void see (float s) noexcept
+    {
+        const auto bits = bitsOf (s);
+        // |s| + 0x7f800000 lies above 0x7f800000, as a signed number, for subnormals alone.
+        const auto shifted = static_cast<int32_t> ((bits & 0x7fffffffu) + 0x7f800000u);
+        found |= maskOf (bits == 0x80000000u) | maskOf (shifted > 0x7f800000);
+    }
+};
+
+/** True when the sum holds ZeroTakers. Compiled once for any processor and once for AVX2. */
+LARKSPIRE_INLINE bool sumTakesAZeroOf (const float* sum, int n) noexcept
+{
+    ZeroTakers takers;
+    for (int i = 0; i < n; ++i)
+        takers.see (sum[i]);
+    return takers.found != 0u;
+}
+
+/** sum[i] += y[i] x g, then sumTakesAZero in the same pass. Compiled once for any processor and once for AVX2. */
+LARKSPIRE_INLINE bool addTakingAZeroOf (float* sum, const float* y, float g, int n) noexcept
+{
+    ZeroTakers takers;
+    for (int i = 0; i < n; ++i)
+    {
+        const float s = sum[i] + y[i] * g;
+        sum[i] = s;
+        takers.see (s);
+    }
+    return takers.found != 0u;
+}
+
+InputScan scanInputBaseline (const float* x, int n) noexcept
+{
+    return scanInputOf (x, n);
+}
+
+bool sumTakesAZeroBaseline (const float* sum, int n) noexcept
+{
+    return sumTakesAZeroOf (sum, n);
+}
+
+bool addTakingAZeroBaseline (float* sum, const float* y, float g, int n) noexcept
+{
+    return addTakingAZeroOf (sum, y, g, n);
+}
+
+#if LARKSPIRE_WIDE_DISPATCH
+LARKSPIRE_WIDE_FUNCTION InputScan scanInputWide (const float* x, int n) noexcept
+{
+    return scanInputOf (x, n);
+}
+
+LARKSPIRE_WIDE_FUNCTION bool sumTakesAZeroWide (const float* sum, int n) noexcept
+{
+    return sumTakesAZeroOf (sum, n);
+}
+
+LARKSPIRE_WIDE_FUNCTION bool addTakingAZeroWide (float* sum, const float* y, float g, int n) noexcept
+{
+    return addTakingAZeroOf (sum, y, g, n);
+}
+#endif
+
+InputScan scanInput (const float* x, int n) noexcept
+{
+#if LARKSPIRE_WIDE_DISPATCH
+    if (VectorUnits::wide())
+        return scanInputWide (x, n);
+#endif
+    return scanInputBaseline (x, n);
+}
+
+bool sumTakesAZero (const float* sum, int n) noexcept
+{
+#if LARKSPIRE_WIDE_DISPATCH
+    if (VectorUnits::wide())
+        return sumTakesAZeroWide (sum, n);
+#endif
+    return sumTakesAZeroBaseline (sum, n);
+}
+
+bool addTakingAZero (float* sum, const float* y, float g, int n) noexcept
+{
+#if LARKSPIRE_WIDE_DISPATCH
+    if (VectorUnits::wide())
+        return addTakingAZeroWide (sum, y, g, n);
+#endif
+    return addTakingAZeroBaseline (sum, y, g, n);
 }
 
 /** sum[i] += y[i] x (the next value of gate), for n samples. */
@@ -47,7 +196,10 @@ ChorusMultiVoice::ChorusMultiVoice (uint32_t numChannels, uint32_t blockSize, fl
       voiceOffsets (static_cast<size_t> (numVoices) * blockSize, 0.0f),
       ownOffsets (blockSize, 0.0f),
       lineOutput (blockSize, 0.0f),
-      sharesOffsets (static_cast<size_t> (numChannels) * numVoices, 0)
+      inert (static_cast<size_t> (numChannels) * numVoices, 0),
+      sharesOffsets (static_cast<size_t> (numChannels) * numVoices, 0),
+      offsetsRendered (numVoices, 0),
+      cleanWrites (static_cast<size_t> (numChannels) * numVoices, 0)
 {
     const int channelGainSamples = samplesInDoublePrecision (sampleRate, 0.01f);
     const int voiceGainSamples = samplesInDoublePrecision (sampleRate, 0.005f);
@@ -72,6 +224,7 @@ ChorusMultiVoice::ChorusMultiVoice (uint32_t numChannels, uint32_t blockSize, fl
             gate.snap = true;
 
             voices[c].push_back (makeVoiceLine (sampleRate));
+            cleanWrites[c * numVoices + v] = voices[c].back()->bufferLength; // silent memory
         }
     }
 }
@@ -126,18 +279,20 @@ void ChorusMultiVoice::process (float** channels, uint32_t numSamples, uint32_t 
     const size_t blockSize = scratch.size();
     float* sum = scratch.data();
 
-    // Decided before any line moves: a line whose oscillator, delay and depth are in the same
-    // state as the channel-0 line of its voice reads at the same distances all block long.
-    for (uint32_t c = 1; c < numChannels; ++c)
+    // Decided before any line moves (no line's run changes another's feedback path): which
+    // lines run block-wise, and which share their read distances. A line whose oscillator,
+    // delay and depth are in the same state as the channel-0 line of its voice reads at the
+    // same distances all block long.
+    for (uint32_t c = 0; c < numChannels; ++c)
         for (size_t v = 0; v < numVoices; ++v)
         {
-            const auto& first = *voices[0][v];
             const auto& line = *voices[c][v];
-            sharesOffsets[c * numVoices + v] = first.feedbackIsInert() && line.feedbackIsInert()
-                                                       && line.oscillatorMatches (first, true)
-                                                   ? 1
-                                                   : 0;
+            const auto i = c * numVoices + v;
+            inert[i] = line.feedbackIsInert() ? 1 : 0;
+            sharesOffsets[i] = c > 0 && inert[v] != 0 && inert[i] != 0 && line.oscillatorMatches (*voices[0][v], true) ? 1 : 0;
         }
+
+    std::fill (offsetsRendered.begin(), offsetsRendered.end(), 1);
 
     for (uint32_t c = 0; c < numChannels; ++c)
     {
@@ -148,40 +303,98 @@ void ChorusMultiVoice::process (float** channels, uint32_t numSamples, uint32_t 
 
         zeroFloats (sum, count);
 
+        // The input is scanned only while a voice of the channel is on its way out or out (a
+        // gate takes far longer to shut than a line's memory to fill, so its lines know by
+        // then); otherwise nothing is known of what the lines hold.
+        bool watched = false;
+        for (const auto& gate : voiceGains[c])
+            watched = watched || gate.target == 0.0f;
+        const auto input = watched ? scanInput (channel, count) : InputScan();
+        if (! watched)
+            std::fill_n (cleanWrites.begin() + static_cast<std::ptrdiff_t> (c * numVoices), numVoices, 0);
+
+        // Whether the sum so far is known to hold no sample that a shut voice could change
+        // (ZeroTakers); a zeroed sum holds none.
+        bool sumChecked = true, sumIsSafe = true;
+
         for (size_t v = 0; v < numVoices; ++v)
         {
             auto& line = *voices[c][v];
             auto& gate = voiceGains[c][v];
+            const auto i = c * numVoices + v;
 
-            if (line.feedbackIsInert())
+            if (inert[i] == 0)
             {
-                float* offsets = voiceOffsets.data() + v * blockSize;
-                if (c == 0)
+                for (int k = 0; k < count; ++k)
                 {
-                    line.renderReadOffsets (offsets, count);
+                    const float x = channel[k];
+                    const float g = gate.next();
+                    const float y = line.processSample (x);
+                    sum[k] += y * g;
                 }
-                else if (sharesOffsets[c * numVoices + v] != 0)
+                cleanWrites[i] = 0; // the feedback path may have written anything
+                sumChecked = false;
+                continue;
+            }
+
+            if (watched)
+            {
+                // A shut voice adds y x +0 to the sum: +0 or -0 for every finite y, which leaves
+                // the sum as it is unless it is -0 (or subnormal). Its lines skip their reads while
+                // those are sure to be finite: no read distance can turn non-finite, and no sample
+                // in the memory, there now or written in this block, can make a read so.
+                auto& clean = cleanWrites[i];
+                bool unheard = isShut (gate) && input.lastHazard < 0 && clean >= line.bufferLength && line.readDistancesStayFinite();
+                clean = input.lastHazard >= 0 ? count - 1 - input.lastHazard : std::min (clean + count, line.bufferLength);
+
+                if (unheard && ! sumChecked)
                 {
-                    line.copyOscillatorFrom (*voices[0][v], true);
-                }
-                else
-                {
-                    offsets = ownOffsets.data();
-                    line.renderReadOffsets (offsets, count);
+                    sumIsSafe = ! sumTakesAZero (sum, count);
+                    sumChecked = true;
                 }
 
-                line.writeAndRead (channel, offsets, lineOutput.data(), count);
-                addGated (sum, lineOutput.data(), gate, count);
+                if (unheard && sumIsSafe)
+                {
+                    gate.nextAtRest();
+                    if (sharesOffsets[i] != 0 && ! input.minusZero)
+                        line.followUnheard (*voices[0][v], channel, count);
+                    else
+                        line.runUnheard (channel, count, input.minusZero);
+
+                    if (c == 0)
+                        offsetsRendered[v] = 0;
+                    ++linesRunUnheard;
+                    continue;
+                }
+            }
+
+            float* offsets = voiceOffsets.data() + v * blockSize;
+            if (c == 0)
+            {
+                line.renderReadOffsets (offsets, count);
+            }
+            else if (sharesOffsets[i] != 0 && offsetsRendered[v] != 0)
+            {
+                line.copyOscillatorFrom (*voices[0][v], true);
             }
             else
             {
-                for (int i = 0; i < count; ++i)
-                {
-                    const float x = channel[i];
-                    const float g = gate.next();
-                    const float y = line.processSample (x);
-                    sum[i] += y * g;
-                }
+                offsets = ownOffsets.data();
+                line.renderReadOffsets (offsets, count);
+            }
+
+            line.writeAndRead (channel, offsets, lineOutput.data(), count);
+
+            if (watched && v + 1 < numVoices && isShut (voiceGains[c][v + 1]) && gate.isAtRest())
+            {
+                // The next voice may skip its reads if the sum takes no zero: check while adding.
+                sumIsSafe = ! addTakingAZero (sum, lineOutput.data(), gate.nextAtRest(), count);
+                sumChecked = true;
+            }
+            else
+            {
+                addGated (sum, lineOutput.data(), gate, count);
+                sumChecked = false;
             }
         }
 

@@ -17,6 +17,11 @@
     Built in prepareToPlay (the only place it allocates). Afterwards the audio thread
     calls the setters, writes `activeVoices` and the targets of `voiceGains`
     directly, and calls process(). Voice v has the same settings on every channel.
+
+    A voice whose gate has closed (at rest at 0) is not heard, but its lines keep moving
+    so that it comes back as if it had never stopped: process() runs them without their
+    reads (ModulatedDelay::runUnheard) wherever that leaves every output bit as the full
+    run would give it. The lines' memory is written only by process().
 */
 class ChorusMultiVoice
 {
@@ -52,10 +57,20 @@ private:
     // Work areas of process(), sized at construction. Voice v's line on channel 0 writes its
     // read distances to voiceOffsets[v], which the same voice's line on the other channels
     // reuses while it holds the same oscillator state (the setters treat every channel alike).
-    std::vector<float> voiceOffsets; ///< [voice][sample]
-    std::vector<float> ownOffsets;   ///< read distances of a line that does not share them
-    std::vector<float> lineOutput;   ///< one line's output for the block
-    std::vector<char> sharesOffsets; ///< [channel][voice], decided before a block moves any line
+    std::vector<float> voiceOffsets;      ///< [voice][sample]
+    std::vector<float> ownOffsets;        ///< read distances of a line that does not share them
+    std::vector<float> lineOutput;        ///< one line's output for the block
+    std::vector<int32_t> inert;           ///< [channel][voice]: the line's feedback path is inert (decided as sharesOffsets)
+    std::vector<int32_t> sharesOffsets;   ///< [channel][voice], decided before a block moves any line
+    std::vector<int32_t> offsetsRendered; ///< [voice]: channel 0's line rendered its read distances in this block
+
+    // [channel][voice]: how many samples each line has written since the last one whose read
+    // could come out non-finite (at most the line's buffer length, when none is left in it).
+    std::vector<int32_t> cleanWrites;
+
+    uint64_t linesRunUnheard = 0; ///< blocks run by lines without their reads, since construction
+
+    friend struct ProcessorTestAccess; // engine tests: see that the lines of shut voices skip their reads
 
     JUCE_DECLARE_NON_COPYABLE (ChorusMultiVoice)
 };

@@ -125,6 +125,65 @@ void advancePhase (double& phase, double increment) noexcept
         phase -= 1.0;
 }
 
+/**
+    The phase after n steps of advancePhase, without taking them one by one where the result
+    is known. Within one binade [2^e, 2^(e+1)) of the phase (below 1, so nothing wraps) every
+    step rounds phase + increment to the same grid of u = 2^(e-52), and the phase is on that
+    grid, so each step adds the same amount, delta (the increment rounded to the grid), unless
+    the increment lies exactly halfway between two grid points, where the rounding goes by
+    the parity of the phase. So the steps that stay inside the binade add k x delta at once,
+    exactly: k x delta and the sum are multiples of u below 2^(e+1). The steps that cross into
+    the next binade, or wrap, are taken one by one.
+*/
+double phaseAfter (double phase, double increment, int n) noexcept
+{
+    const bool gridSteps = increment > 0.0 && increment < 1.0;
+    while (n > 0)
+    {
+        if (gridSteps && phase >= 0x1p-60 && phase < 1.0)
+        {
+            // The binade's top 2^(e+1): the phase's exponent field, one higher.
+            const uint64_t exponentField = bitsOf (phase) & 0x7ff0000000000000u;
+            double top;
+            const uint64_t topBits = exponentField + (uint64_t (1) << 52);
+            std::memcpy (&top, &topBits, sizeof top);
+
+            const double next = phase + increment;
+            const double delta = next - phase; // exact while next stays in the binade
+            const double halfGrid = top * 0x1p-54;
+            if (next < top && std::abs (increment - delta) != halfGrid)
+            {
+                // Every step k of those taken starts below top - increment - 2 x delta (with
+                // a margin for the rounding of this estimate), so it rounds on the same grid.
+                int k = n;
+                if (delta > 0.0)
+                {
+                    const double room = ((top - phase) - increment) / delta - 2.0;
+                    k = room < static_cast<double> (n) ? static_cast<int> (std::max (0.0, room)) : n;
+                }
+
+                if (k > 0)
+                {
+                    phase += static_cast<double> (k) * delta;
+                    n -= k;
+                    continue;
+                }
+            }
+        }
+
+        advancePhase (phase, increment);
+        --n;
+    }
+    return phase;
+}
+
+/** The read distance for oscillator value lfo, base delay d and depth p. */
+float readDistanceOf (float lfo, float d, float p, bool modulationOnly) noexcept
+{
+    const float m = d * (p * lfo);
+    return modulationOnly ? m : d - m;
+}
+
 /** The smallest power of two that is at least n. */
 int32_t powerOfTwoAtLeast (int32_t n) noexcept
 {
@@ -205,8 +264,7 @@ float ModulatedDelay::processSample (float x) noexcept
 
     const float d = delay.next();
     const float p = depth.next();
-    const float m = d * (p * lfo);
-    readOffset = offsetIsModulationOnly ? m : d - m;
+    readOffset = readDistanceOf (lfo, d, p, offsetIsModulationOnly);
 
     const float y = readInterpolated();
     advanceWritePosition();
@@ -413,6 +471,112 @@ void ModulatedDelay::writeAndRead (const float* input, const float* offsets, flo
         }
         done += piece;
     }
+}
+
+bool ModulatedDelay::readDistancesStayFinite() const noexcept
+{
+    // For an increment in [0, 1] the phase stays in [0, 2] (a step that reaches 1 takes 1
+    // off), so with a phase offset within 2 cycles every curve is taken within a few cycles
+    // of 0, where each lies between 0 and 1. A shape position within 2^20 splits exactly into
+    // a curve and a blend fraction below 1 in size, so the blend stays within 3; with delay
+    // and depth within 2^20 too, the distance stays far inside the float range. A glide never
+    // leaves the span between its value and its target, so checking both covers every step.
+    auto within = [] (const OnePoleSmoother& s, float limit)
+    { return std::abs (s.current) <= limit && std::abs (s.target) <= limit; };
+    constexpr float moderate = 1048576.0f;
+
+    return phase >= 0.0 && phase <= 2.0 && phaseIncrement >= 0.0 && phaseIncrement <= 1.0
+           && within (phaseOffset, 2.0f) && within (shape, moderate) && within (delay, moderate)
+           && within (depth, moderate);
+}
+
+void ModulatedDelay::runUnheard (const float* input, int n, bool inputHoldsMinusZero) noexcept
+{
+    jassert (feedbackIsInert());
+    if (n <= 0)
+        return;
+
+    feedback.nextAtRest();
+
+    if (phaseOffset.isAtRest() && shape.isAtRest() && delay.isAtRest() && depth.isAtRest() && ! inputHoldsMinusZero)
+    {
+        // Only the last sample is read: the phase steps there one add at a time, as processSample's.
+        const double lastPhase = phaseAfter (phase, phaseIncrement, n - 1);
+        const float lfo = oscillatorAt (lastPhase, phaseOffset.nextAtRest(), ShapeBlend (shape.nextAtRest()));
+        readOffset = readDistanceOf (lfo, delay.nextAtRest(), depth.nextAtRest(), offsetIsModulationOnly);
+        phase = phaseAfter (lastPhase, phaseIncrement, 1);
+        writeUnheard (input, n);
+        return;
+    }
+
+    // Sample by sample, as processSample, reading only where an output is needed.
+    float last = lastOutput;
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = input[i];
+        buffer[static_cast<size_t> (slotOf (writePos, writePos))] = x != 0.0f ? x : feedbackZero (last) + x;
+
+        const float o = phaseOffset.next();
+        const float s = shape.next();
+        const double phaseNow = phase;
+        advancePhase (phase, phaseIncrement);
+        const float d = delay.next();
+        const float p = depth.next();
+
+        if (i + 1 == n || bitsOf (input[i + 1]) == 0x80000000u)
+        {
+            readOffset = readDistanceOf (oscillatorAt (phaseNow, o, ShapeBlend (s)), d, p, offsetIsModulationOnly);
+            last = readInterpolated();
+        }
+        advanceWritePosition();
+    }
+    lastOutput = last;
+}
+
+void ModulatedDelay::followUnheard (const ModulatedDelay& leader, const float* input, int n) noexcept
+{
+    jassert (feedbackIsInert());
+    if (n <= 0)
+        return;
+
+    feedback.nextAtRest();
+    copyOscillatorFrom (leader, true);
+    writeUnheard (input, n);
+}
+
+void ModulatedDelay::writeUnheard (const float* input, int n) noexcept
+{
+    jassert (n > 0);
+
+    if (ringMask != 0)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            if (i > 0)
+                advanceWritePosition();
+            buffer[static_cast<size_t> (slotOf (writePos, writePos))] = input[i];
+        }
+        lastOutput = readInterpolated();
+        advanceWritePosition();
+        return;
+    }
+
+    // The whole logical buffer in memory: slots are logical positions.
+    float* data = buffer.data();
+    for (int done = 0; done < n;)
+    {
+        const int piece = std::min (n - done, bufferLength - writePos);
+        std::copy (input + done, input + done + piece, data + writePos);
+        done += piece;
+        writePos += piece;
+        if (done < n && writePos == bufferLength)
+            writePos = 0;
+    }
+
+    // writePos is one past the last sample written, which is where that sample was read.
+    --writePos;
+    lastOutput = readInterpolated();
+    writePos = writePos + 1 < bufferLength ? writePos + 1 : 0;
 }
 
 namespace

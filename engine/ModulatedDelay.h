@@ -102,6 +102,37 @@ public:
     */
     void writeAndRead (const float* input, const float* offsets, float* output, int n) noexcept;
 
+    //==============================================================================
+    // A line nobody hears (a chorus voice switched off): it moves on as processSample
+    // would, so that it comes back exactly as if it had run all along, but evaluates the
+    // oscillator and reads the memory only where its own state needs an output.
+
+    /**
+        True when every read distance from now on is sure to be finite, whatever the number of
+        samples: phase, rate and phase offset keep the oscillator within a few cycles of 0, and
+        shape, delay and depth stay moderate (all as the parameters set them). A read at such a
+        distance gives a non-finite value only from a non-finite or huge sample in the memory.
+    */
+    bool readDistancesStayFinite() const noexcept;
+
+    /**
+        processSample for n input samples whose outputs are dropped: the oscillator, its
+        smoothers and the write position move on, the input is written, and readOffset and
+        lastOutput end as processSample leaves them. Only the last sample, and a sample
+        followed by a -0 input (whose written sign follows that output), are read.
+        inputHoldsMinusZero tells whether any input sample is -0 (worked out once by a caller
+        that runs several lines on the same input). Only while feedbackIsInert().
+    */
+    void runUnheard (const float* input, int n, bool inputHoldsMinusZero) noexcept;
+
+    /**
+        runUnheard for a line in the same state as leader (oscillatorMatches including delay and
+        depth) before leader ran these n samples: takes over leader's oscillator, delay and
+        depth, then writes the input. Only for input that holds no -0, whose written sign would
+        need this line's own outputs. Only while feedbackIsInert().
+    */
+    void followUnheard (const ModulatedDelay& leader, const float* input, int n) noexcept;
+
     /** The interpolated value at `distance` behind the logical position w of the current pass. */
     float readAt (int32_t w, float distance) const noexcept;
 
@@ -153,6 +184,9 @@ public:
 private:
     /** writeAndRead on a line that holds its whole logical buffer, for n <= maxPiece samples; false (and nothing done) where it cannot. */
     bool writeAndReadPiece (const float* input, const float* offsets, float* output, int n) noexcept;
+
+    /** Writes n input samples that hold no -0 (each is stored as it came), the last one's read leaving lastOutput. */
+    void writeUnheard (const float* input, int n) noexcept;
 
     /** The oscillator's value at the current phase for offset o and shape position s (one or two curves). */
     float oscillatorValue (float o, float s) const noexcept;
