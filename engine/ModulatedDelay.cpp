@@ -127,7 +127,7 @@ ModulatedDelay::ModulatedDelay (int rate, int maxDelay, int reach)
       buffer (static_cast<size_t> (ringSizeFor (bufferLength, reach)), 0.0f),
       filter (rate),
       shaper (identityShaper),
-      ringMask (static_cast<int32_t> (buffer.size()) < bufferLength ? static_cast<int32_t> (buffer.size()) - 1 : 0)
+      slots (SlotMap::of (static_cast<int32_t> (buffer.size()), bufferLength))
 {
     const auto rateF = static_cast<float> (sampleRate);
     depth.setCoefficient (samplesInSinglePrecision (rateF, 0.05f));
@@ -333,14 +333,13 @@ void ModulatedDelay::writeAndRead (const float* input, const float* offsets, flo
     float* data = buffer.data();
     float last = lastOutput;
 
-    if (ringMask != 0)
+    if (ringSize() < bufferLength)
     {
         for (int i = 0; i < n; ++i)
         {
-            const float x = input[i];
-            // Adding a zero changes only a written -0 (a NaN is stored as it came; the sum would
-            // differ only for a signalling NaN, which no arithmetic produces).
-            data[slotOf (writePos, writePos)] = x != 0.0f ? x : feedbackZero (last) + x;
+            // (A NaN is stored as it came; adding the zero would differ only for a signalling
+            // NaN, which no arithmetic produces.)
+            data[slotOf (writePos, writePos)] = writtenWithInertFeedback (input[i], last);
             const float y = readAt (writePos, offsets[i]);
             advanceWritePosition();
             output[i] = y;
@@ -356,13 +355,12 @@ void ModulatedDelay::writeAndRead (const float* input, const float* offsets, flo
         const int piece = std::min (n - done, maxPiece);
         if (! writeAndReadPiece (input + done, offsets + done, output + done, piece))
         {
-            // A written -0 (its sign depends on the previous output) or a distance outside
-            // [0, length - piece - 2]: sample by sample.
+            // A sample the feedback path's zero can change (its sign depends on the previous
+            // output) or a distance outside [0, length - piece - 2]: sample by sample.
             const int32_t length = bufferLength;
             for (int i = done; i < done + piece; ++i)
             {
-                const float x = input[i];
-                data[writePos] = x != 0.0f ? x : feedbackZero (lastOutput) + x;
+                data[writePos] = writtenWithInertFeedback (input[i], lastOutput);
                 output[i] = lastOutput = readAt (writePos, offsets[i]);
                 writePos = writePos + 1 < length ? writePos + 1 : 0;
             }
@@ -373,8 +371,8 @@ void ModulatedDelay::writeAndRead (const float* input, const float* offsets, flo
 
 namespace
 {
-/** ModulatedDelay::writeAndReadPiece; compiled once for any processor and once for AVX2. */
-LARKSPIRE_INLINE bool writeAndReadPieceOf (ModulatedDelay& line, const float* input, const float* offsets, float* output, int n) noexcept
+/** ModulatedDelay::writeAndReadPiece, the kernel compiled for each vector unit (VectorUnits.h). */
+LARKSPIRE_INLINE bool writeAndReadPieceOn (ModulatedDelay& line, const float* input, const float* offsets, float* output, int n) noexcept
 {
     constexpr int maxPiece = ModulatedDelay::maxPiece;
     // Writes first, then every read; the samples the writes replace are kept aside for the
@@ -382,20 +380,19 @@ LARKSPIRE_INLINE bool writeAndReadPieceOf (ModulatedDelay& line, const float* in
     // position, at a distance of 0).
     float* data = line.buffer.data();
     const int32_t length = line.bufferLength;
-    const auto lengthF = static_cast<float> (length);
     const auto reachLimit = static_cast<float> (length - n - 2);
     const int32_t w0 = line.writePos;
 
-    uint32_t minusZeros = 0;
+    uint32_t zerosToAdd = 0;
     for (int i = 0; i < n; ++i)
-        minusZeros |= bitsOf (input[i]) == 0x80000000u ? 1u : 0u;
+        zerosToAdd |= ModulatedDelay::zeroCanChangeBits (input[i]);
     uint32_t outside = 0, belowOne = 0;
     for (int i = 0; i < n; ++i)
     {
         outside |= (offsets[i] >= 0.0f) & (offsets[i] <= reachLimit) ? 0u : 1u;
         belowOne |= offsets[i] < 1.0f ? 1u : 0u;
     }
-    if ((minusZeros | outside) != 0)
+    if ((zerosToAdd | outside) != 0)
         return false;
 
     std::array<float, maxPiece> replaced, fraction;
@@ -410,17 +407,11 @@ LARKSPIRE_INLINE bool writeAndReadPieceOf (ModulatedDelay& line, const float* in
     {
         int32_t w = w0 + i;
         w = w >= length ? w - length : w;
-
-        // As readAt: the distance lies in [0, length), so one wrap each way is all it takes.
-        float r = static_cast<float> (w) - offsets[i];
-        r = selectFloat (r < 0.0f, r + lengthF, r);
-        r = selectFloat (r >= lengthF, r - lengthF, r);
-        const auto i0 = static_cast<int32_t> (r);
-        auto i1 = static_cast<int32_t> (r + 1.0f);
-        i1 = i1 >= length ? i1 - length : i1;
-        fraction[static_cast<size_t> (i)] = r - static_cast<float> (i0);
-        slot0[static_cast<size_t> (i)] = i0;
-        slot1[static_cast<size_t> (i)] = i1;
+        const auto k = static_cast<size_t> (i);
+        const auto p = slotsAt (wrappedPositionBehind (w, offsets[i], length), length);
+        fraction[k] = p.frac;
+        slot0[k] = p.i0;
+        slot1[k] = p.i1;
     }
 
     for (int i = 0; i < n; ++i)
@@ -450,26 +441,10 @@ LARKSPIRE_INLINE bool writeAndReadPieceOf (ModulatedDelay& line, const float* in
     line.writePos = w0 + n >= length ? w0 + n - length : w0 + n;
     return true;
 }
-
-bool writeAndReadPieceBaseline (ModulatedDelay& line, const float* input, const float* offsets, float* output, int n) noexcept
-{
-    return writeAndReadPieceOf (line, input, offsets, output, n);
-}
-
-#if LARKSPIRE_WIDE_DISPATCH
-LARKSPIRE_WIDE_FUNCTION bool writeAndReadPieceWide (ModulatedDelay& line, const float* input, const float* offsets, float* output, int n) noexcept
-{
-    return writeAndReadPieceOf (line, input, offsets, output, n);
-}
-#endif
 } // namespace
 
 bool ModulatedDelay::writeAndReadPiece (const float* input, const float* offsets, float* output, int n) noexcept
 {
     jassert (n <= maxPiece);
-#if LARKSPIRE_WIDE_DISPATCH
-    if (VectorUnits::wide())
-        return writeAndReadPieceWide (*this, input, offsets, output, n);
-#endif
-    return writeAndReadPieceBaseline (*this, input, offsets, output, n);
+    return VectorUnits::run<writeAndReadPieceOn> (*this, input, offsets, output, n);
 }

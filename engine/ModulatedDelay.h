@@ -1,10 +1,12 @@
 #pragma once
 
+#include "engine/InterpolatedRead.h"
 #include "engine/OnePoleSmoother.h"
 #include "engine/StateVariableFilter.h"
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -105,27 +107,59 @@ public:
     /** The interpolated value at `distance` behind the logical position w of the current pass. */
     float readAt (int32_t w, float distance) const noexcept;
 
-    /** Moves the write position on by one, wrapping at bufferLength. */
-    void advanceWritePosition() noexcept
+    /**
+        Writes x[0 .. n - 1] at the logical positions writePos .. writePos + n - 1 (which must not
+        pass bufferLength) as they are, without reading or moving the write position.
+    */
+    void writeRun (const float* x, int n) noexcept
     {
-        if (++writePos >= bufferLength)
+        jassert (n >= 0 && writePos + n <= bufferLength);
+        // The run's slots follow each other but for the ring's own end.
+        const int32_t start = slotOf (writePos, writePos);
+        const int firstPart = std::min (n, ringSize() - start);
+        std::copy (x, x + firstPart, buffer.data() + start);
+        std::copy (x + firstPart, x + n, buffer.data());
+    }
+
+    /** Moves the write position on by n (1 to bufferLength - writePos), wrapping at bufferLength. */
+    void advanceWritePosition (int n = 1) noexcept
+    {
+        writePos += n;
+        if (writePos >= bufferLength)
         {
-            writePos = 0;
-            ringOffset = (ringOffset + bufferLength) & ringMask;
+            writePos -= bufferLength;
+            slots.startNextPass();
         }
     }
 
+    /** How the logical positions map onto the memory slots now; a copy, for block loops. */
+    SlotMap slotMap() const noexcept { return slots; }
+
     /** The memory slot that holds logical position `logical` as seen from the logical write position w. */
-    int32_t slotOf (int32_t logical, int32_t w) const noexcept
-    {
-        if (ringMask == 0)
-            return logical;
-        // A logical position past the write position was written in the previous pass.
-        return (logical + ringOffset - (logical > w ? bufferLength : 0)) & ringMask;
-    }
+    int32_t slotOf (int32_t logical, int32_t w) const noexcept { return slots.slotOf (logical, w); }
+
+    /** The number of memory slots: bufferLength, or the ring's size. */
+    int32_t ringSize() const noexcept { return static_cast<int32_t> (buffer.size()); }
 
     /** The zero that the inert feedback path adds to the next written sample: -0 after a finite negative (or -0) output. */
     static float feedbackZero (float lastOut) noexcept;
+
+    /**
+        Nonzero exactly for the samples that adding the inert feedback path's zero can change: a
+        -0 (the zero decides its sign). Every other sample is written unchanged. Bits rather than
+        a bool, so that loops over samples can OR them.
+    */
+    LARKSPIRE_INLINE static uint32_t zeroCanChangeBits (float x) noexcept
+    {
+        const auto bits = bitsOf (x);
+        return bits == 0x80000000u ? bits : 0u;
+    }
+
+    /** The sample processSample writes for input x after the output lastOut, while feedbackIsInert(). */
+    static float writtenWithInertFeedback (float x, float lastOut) noexcept
+    {
+        return zeroCanChangeBits (x) != 0 ? feedbackZero (lastOut) + x : x;
+    }
 
     const int32_t sampleRate;
     OnePoleSmoother depth;       ///< modulation depth, fraction of the delay, 50 ms
@@ -144,13 +178,12 @@ public:
     StateVariableFilter filter;
     std::function<float (float)> shaper;
 
-    const int32_t ringMask; ///< ring size - 1 for a ring line; 0 when the buffer holds the whole logical length
-    int32_t ringOffset = 0; ///< ring lines: the slot of logical position 0 in the current pass
-
     /** The most samples writeAndRead handles in one piece on a line holding its whole logical buffer. */
     static constexpr int maxPiece = 128;
 
 private:
+    SlotMap slots; ///< where the logical positions lie in buffer
+
     /** writeAndRead on a line that holds its whole logical buffer, for n <= maxPiece samples; false (and nothing done) where it cannot. */
     bool writeAndReadPiece (const float* input, const float* offsets, float* output, int n) noexcept;
 

@@ -5,6 +5,7 @@
 // including the rare cases the golden renders need not reach: a distance of exactly 0,
 // written -0 samples, NaN and infinite input, the logical buffer's wrap, ring ends.
 #include "EachVectorUnit.h"
+#include "ReverbTestAccess.h"
 #include "TestSignal.h"
 #include "engine/BasicDelay.h"
 #include "engine/BrumeVerb.h"
@@ -179,7 +180,7 @@ static void checkTheReverbInChunksEqualsItsSampleBySamplePathBitForBit()
         BrumeVerb chunked (c.rate, c.channels), sampleBySample (c.rate, c.channels);
         // A coefficient no other line has, on a smoother at rest: the same sound, but the lines
         // no longer hold the same oscillator state, which sends the reverb sample by sample.
-        sampleBySample.lines[5]->shape.coef = 0.5f;
+        ReverbTestAccess::runSampleBySampleFromNowOn (sampleBySample);
 
         std::vector<std::vector<float>> outputs[2];
         for (int which = 0; which < 2; ++which)
@@ -206,10 +207,12 @@ static void checkTheReverbInChunksEqualsItsSampleBySamplePathBitForBit()
         }
         for (size_t j = 0; j < 16; ++j)
         {
-            EXPECT_EQ (chunked.lines[j]->writePos, sampleBySample.lines[j]->writePos) << "line " << j;
-            EXPECT_EQ (bits (chunked.lines[j]->lastOutput), bits (sampleBySample.lines[j]->lastOutput)) << "line " << j;
-            EXPECT_EQ (bits (chunked.lines[j]->readOffset), bits (sampleBySample.lines[j]->readOffset)) << "line " << j;
-            EXPECT_EQ (chunked.lines[j]->phase, sampleBySample.lines[j]->phase) << "line " << j;
+            const auto& a = ReverbTestAccess::line (chunked, j);
+            const auto& b = ReverbTestAccess::line (sampleBySample, j);
+            EXPECT_EQ (a.writePos, b.writePos) << "line " << j;
+            EXPECT_EQ (bits (a.lastOutput), bits (b.lastOutput)) << "line " << j;
+            EXPECT_EQ (bits (a.readOffset), bits (b.readOffset)) << "line " << j;
+            EXPECT_EQ (a.phase, b.phase) << "line " << j;
         }
     }
 }
@@ -227,18 +230,19 @@ static void checkAWrittenMinusZeroTakesTheSignOfTheLinesLastOutputInBothReverbPa
     // input): the case where the zero the feedback path adds decides the written sign. The
     // line's previous output, read one slot earlier, is +1, so the sample written is +0.
     BrumeVerb chunked (48000, 2), sampleBySample (48000, 2);
-    sampleBySample.lines[5]->shape.coef = 0.5f;
+    ReverbTestAccess::runSampleBySampleFromNowOn (sampleBySample);
     for (auto* verb : { &chunked, &sampleBySample })
     {
         verb->setDecayMs (1000.0f);
         verb->wetLevel.setTarget (1.0f);
         verb->dryLevel.setTarget (1.0f);
-        for (auto& line : verb->lines)
+        for (size_t j = 0; j < 16; ++j)
         {
-            line->depth.setTarget (0.0f);
+            auto& line = ReverbTestAccess::line (*verb, j);
+            line.depth.setTarget (0.0f);
             const float pattern[] = { 1.0f, -0.0f, -1.0f, 2.0f };
-            for (size_t i = 0; i < line->buffer.size(); ++i)
-                line->buffer[i] = pattern[i % 4];
+            for (size_t i = 0; i < line.buffer.size(); ++i)
+                line.buffer[i] = pattern[i % 4];
         }
     }
 
@@ -251,7 +255,7 @@ static void checkAWrittenMinusZeroTakesTheSignOfTheLinesLastOutputInBothReverbPa
         float* channels[] = { left.data(), right.data() };
         verb.process (1024, channels);
         results[which] = left;
-        ring0[which] = verb.lines[0]->buffer;
+        ring0[which] = ReverbTestAccess::line (verb, 0).buffer;
     }
 
     size_t positiveZerosWritten = 0; // the pattern has none: each was a -0 turned by the feedback path
