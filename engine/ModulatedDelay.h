@@ -146,13 +146,14 @@ public:
 
     /**
         Nonzero exactly for the samples that adding the inert feedback path's zero can change: a
-        -0 (the zero decides its sign). Every other sample is written unchanged. Bits rather than
-        a bool, so that loops over samples can OR them.
+        -0 (the zero decides its sign), and a subnormal (which a processor set to treat subnormals
+        as zero, as the block routine sets it, turns into that zero). Every other sample is
+        written unchanged. Bits rather than a bool, so that loops over samples can OR them.
     */
     LARKSPIRE_INLINE static uint32_t zeroCanChangeBits (float x) noexcept
     {
         const auto bits = bitsOf (x);
-        return bits == 0x80000000u ? bits : 0u;
+        return (bits & 0x7f800000u) == 0 ? bits : 0u;
     }
 
     /** The sample processSample writes for input x after the output lastOut, while feedbackIsInert(). */
