@@ -207,12 +207,12 @@ float ModulatedDelay::readAt (int32_t w, float distance) const noexcept
 
 float ModulatedDelay::feedbackZero (float lastOut) noexcept
 {
-    // feedback (0) x lastOut is -0 for a finite negative or -0 output and NaN for a non-finite
-    // one; the highpass (at rest) passes the zero's sign and turns NaN into +0.
-    const auto bits = bitsOf (lastOut);
-    const bool negative = (bits >> 31) != 0;
-    const bool finite = (bits & 0x7f800000u) != 0x7f800000u;
-    return negative && finite ? -0.0f : 0.0f;
+    // As the feedback path forms it: feedback (0) x lastOut is a zero with the output's sign, or
+    // NaN after a non-finite output, which the highpass (at rest) turns into +0. Formed at run
+    // time, not chosen between two constants: the compiler would fold -0 + x into x, which is
+    // not what the sum gives for a subnormal x where subnormals are treated as zero.
+    const float zero = 0.0f * lastOut;
+    return zero == zero ? zero : 0.0f;
 }
 
 bool ModulatedDelay::feedbackIsInert() const noexcept

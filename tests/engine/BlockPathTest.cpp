@@ -120,6 +120,8 @@ static void checkAModulatedDelayRunBlockWiseEqualsProcessSampleBitForBit()
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        const size_t total = 30000;
+        const auto input = awkwardSignal (total, 3, c.nonFinite, c.echo); // made before flush-to-zero would flush it
         const MaybeFlushToZero flush (c.flushToZero);
         ModulatedDelay reference (c.rate, c.maxDelay), blockWise (c.rate, c.maxDelay);
         for (auto* line : { &reference, &blockWise })
@@ -131,9 +133,17 @@ static void checkAModulatedDelayRunBlockWiseEqualsProcessSampleBitForBit()
             line->offsetIsModulationOnly = c.modulationOnly;
         }
 
-        const size_t total = 30000;
-        const auto input = awkwardSignal (total, 3, c.nonFinite, c.echo);
         std::vector<float> expected (total), actual (total), offsets (300);
+
+        // The samples each path writes, slot by slot as it writes them (a written zero's sign
+        // need not reach the output, and the slot is soon written again).
+        std::vector<float> writtenExpected (total), writtenActual (total);
+        auto takeWritten = [] (const ModulatedDelay& line, size_t from, size_t n, float* written)
+        {
+            const auto length = static_cast<size_t> (line.bufferLength);
+            for (size_t i = 0; i < n; ++i)
+                written[i] = line.buffer[(from + i) % length];
+        };
 
         size_t done = 0;
         for (int block = 0; done < total; ++block)
@@ -147,17 +157,21 @@ static void checkAModulatedDelayRunBlockWiseEqualsProcessSampleBitForBit()
                 }
 
             const auto n = std::min (total - done, static_cast<size_t> (blockSizes[static_cast<size_t> (block) % 5]));
+            const auto from = static_cast<size_t> (reference.writePos);
             for (size_t i = done; i < done + n; ++i)
                 expected[i] = reference.processSample (input[i]);
 
             ASSERT_TRUE (blockWise.feedbackIsInert()) << "a new line's feedback path must count as inert";
             blockWise.renderReadOffsets (offsets.data(), static_cast<int> (n));
             blockWise.writeAndRead (input.data() + done, offsets.data(), actual.data() + done, static_cast<int> (n));
+
+            takeWritten (reference, from, n, writtenExpected.data() + done);
+            takeWritten (blockWise, from, n, writtenActual.data() + done);
             done += n;
         }
 
         EXPECT_EQ (firstDifference (expected, actual), -1) << "the block path moved an output bit";
-        EXPECT_EQ (firstDifference (blockWise.buffer, reference.buffer), -1) << "the block path wrote other samples";
+        EXPECT_EQ (firstDifference (writtenExpected, writtenActual), -1) << "the block path wrote another sample";
         EXPECT_EQ (blockWise.writePos, reference.writePos) << "write position";
         EXPECT_EQ (blockWise.phase, reference.phase) << "oscillator phase";
         EXPECT_EQ (bits (blockWise.readOffset), bits (reference.readOffset)) << "read offset";
@@ -173,6 +187,8 @@ TEST (BlockPaths, AModulatedDelayRunBlockWiseEqualsProcessSampleBitForBit)
 
 static void checkTheDryPathsBlockProcessEqualsProcessBitForBit()
 {
+    const size_t total = 12000;
+    const auto input = awkwardSignal (total, 5, true);
     for (bool flushToZero : { false, true })
     {
         SCOPED_TRACE (flushToZero ? "flush-to-zero" : "subnormals kept");
@@ -188,8 +204,6 @@ static void checkTheDryPathsBlockProcessEqualsProcessBitForBit()
             line->reset();
         }
 
-        const size_t total = 12000;
-        const auto input = awkwardSignal (total, 5, true);
         std::vector<float> expected (total), actual = input;
         const size_t blockSizes[] = { 1, 5, 19, 20, 21, 128, 129, 700 };
         size_t done = 0;
@@ -213,6 +227,27 @@ TEST (BlockPaths, TheDryPathsBlockProcessEqualsProcessBitForBit)
     forEachVectorUnit (checkTheDryPathsBlockProcessEqualsProcessBitForBit);
 }
 
+namespace
+{
+/** How many slots short of its ring's end a chunk of n starts the line's reads (reads of n + 2 slots pass the end below 2). */
+int32_t slotsShortOfTheRingEnd (const ModulatedDelay& line, int32_t n)
+{
+    const auto first = static_cast<int32_t> (static_cast<float> (line.writePos) - line.readOffset);
+    return line.ringSize() - n - line.slotOf (first, line.writePos);
+}
+
+/**
+    The length of a block (one chunk) that starts the reads of the shortest line (13) `k` slots
+    short of its ring's end, or 0 where no chunk of 48 to `longest` samples does (a long chunk
+    gives the reads time to step on to the next slot before its end).
+*/
+uint32_t blockEndingKShortOfTheRingEnd (BrumeVerb& verb, int32_t k, int32_t longest)
+{
+    const int32_t n = slotsShortOfTheRingEnd (ReverbTestAccess::line (verb, 13), 0) - k;
+    return static_cast<uint32_t> (n >= 48 && n <= longest ? n : 0);
+}
+} // namespace
+
 static void checkTheReverbInChunksEqualsItsSampleBySamplePathBitForBit()
 {
     struct Case
@@ -220,21 +255,20 @@ static void checkTheReverbInChunksEqualsItsSampleBySamplePathBitForBit()
         const char* name;
         uint32_t rate, channels;
         size_t numSamples;
-        std::vector<uint32_t> blocks; ///< cycled through
+        std::vector<uint32_t> blocks; ///< cycled through; none: blocks that end the reads at the ring's end
         float depth, lfoHz;           ///< every line's modulation; depth 0 keeps the reverb's own
-        bool atRingEnds;              ///< the reads must start at the rings' ends now and then
     };
     const Case cases[] = {
         // 126704 samples (2 x 7919 ms) is the logical buffer: blocks of 500 put its wrap
         // inside a chunk of 20, which has to end there.
-        { "8 kHz, past the logical buffer's wrap", 8000, 2, 130000, { 500 }, 0.0f, 0.0f, false },
-        { "44.1 kHz, fractional delays", 44100, 2, 30000, { 333 }, 0.0f, 0.0f, false },
-        { "48 kHz, mono", 48000, 1, 20000, { 512 }, 0.0f, 0.0f, false },
-        { "96 kHz", 96000, 2, 30000, { 1024 }, 0.0f, 0.0f, false },
-        // Deep, fast modulation moves the short lines' reads by about half a sample per chunk,
-        // so reads start everywhere in their rings and often step to the next slot within a
-        // chunk; the blocks (one chunk each) start at ever other places.
-        { "48 kHz, reads across the rings' ends", 48000, 2, 40000, { 111, 97, 101, 64, 7 }, 0.1f, 4.1f, true },
+        { "8 kHz, past the logical buffer's wrap", 8000, 2, 130000, { 500 }, 0.0f, 0.0f },
+        { "44.1 kHz, fractional delays", 44100, 2, 30000, { 333 }, 0.0f, 0.0f },
+        { "48 kHz, mono", 48000, 1, 20000, { 512 }, 0.0f, 0.0f },
+        { "96 kHz", 96000, 2, 30000, { 1024 }, 0.0f, 0.0f },
+        // Deep, fast modulation moves the shortest line's reads by up to about a sample per
+        // chunk, so they often step to the next slot within a chunk, and its chunks (limited to
+        // 112 samples by the depth) start its reads 1, 2 and 3 slots short of its ring's end.
+        { "48 kHz, reads at the ring's end", 48000, 2, 40000, {}, 0.1f, 8.0f },
     };
 
     for (const auto& c : cases)
@@ -250,10 +284,9 @@ static void checkTheReverbInChunksEqualsItsSampleBySamplePathBitForBit()
                     ReverbTestAccess::line (*verb, j).setRate (c.lfoHz);
                 }
 
-        // Chunks whose first read lies 1, 2 or 3 slots short of where a run of n + 2 slots from
-        // it would pass the end of the line's ring.
-        size_t startsNearTheEnd[4] = {};
-
+        size_t startsShortOfTheEnd[4] = {}; // chunks by how many slots short of a ring's end their reads start
+        std::vector<uint32_t> blockSizes;   // the chunked run's, replayed for the twin
+        size_t steered = 0;
         Channels outputs[2];
         for (int which = 0; which < 2; ++which)
         {
@@ -266,18 +299,24 @@ static void checkTheReverbInChunksEqualsItsSampleBySamplePathBitForBit()
                 verb.setDecayMs (done < c.numSamples / 2 ? 2123.0f : 800.0f);
                 verb.wetLevel.setTarget (done < c.numSamples / 3 ? 1.0f : 0.3f);
                 verb.dryLevel.setTarget (0.7f);
-                const auto n = static_cast<uint32_t> (std::min<size_t> (c.blocks[block % c.blocks.size()], c.numSamples - done));
 
                 if (which == 0)
+                {
+                    // Steered blocks take k = 1, 2, 3 in turn; 97 samples move on where none fits.
+                    auto wanted = c.blocks.empty() ? blockEndingKShortOfTheRingEnd (verb, static_cast<int32_t> (steered % 3) + 1, 112)
+                                                   : c.blocks[block % c.blocks.size()];
+                    steered += wanted != 0 ? 1 : 0;
+                    wanted = wanted != 0 ? wanted : 97;
+                    blockSizes.push_back (static_cast<uint32_t> (std::min<size_t> (wanted, c.numSamples - done)));
                     for (size_t j = 0; j < 16; ++j)
                     {
-                        const auto& line = ReverbTestAccess::line (verb, j);
-                        const auto first = static_cast<int32_t> (static_cast<float> (line.writePos) - line.readOffset);
-                        const auto shortOfTheEnd = line.ringSize() - static_cast<int32_t> (n) - line.slotOf (first, line.writePos);
-                        if (shortOfTheEnd >= 1 && shortOfTheEnd <= 3)
-                            ++startsNearTheEnd[static_cast<size_t> (shortOfTheEnd)];
+                        const auto k = slotsShortOfTheRingEnd (ReverbTestAccess::line (verb, j), static_cast<int32_t> (blockSizes.back()));
+                        if (k >= 1 && k <= 3)
+                            ++startsShortOfTheEnd[static_cast<size_t> (k)];
                     }
+                }
 
+                const auto n = blockSizes[block];
                 float* channels[] = { left.data() + done, right.data() + done };
                 verb.process (n, channels);
                 done += n;
@@ -302,9 +341,9 @@ static void checkTheReverbInChunksEqualsItsSampleBySamplePathBitForBit()
 
         EXPECT_LE (ReverbTestAccess::samplesRunOneByOne (chunked), 128u) << "the chunked reverb no longer runs in chunks";
         EXPECT_EQ (ReverbTestAccess::samplesRunOneByOne (sampleBySample), c.numSamples) << "the twin must run sample by sample";
-        for (size_t k = 1; c.atRingEnds && k <= 3; ++k)
+        for (size_t k = 1; c.blocks.empty() && k <= 3; ++k)
         {
-            EXPECT_GT (startsNearTheEnd[k], 0u) << "no chunk started its reads " << k << " slots short of a ring's end";
+            EXPECT_GT (startsShortOfTheEnd[k], 20u) << "too few chunks started their reads " << k << " slots short of a ring's end";
         }
     }
 }

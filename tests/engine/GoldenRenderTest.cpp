@@ -298,9 +298,10 @@ TEST (GoldenRender, TheWholeBlockRoutineRendersEveryCaseBitForBitAsRecorded)
 {
     const std::array<float, 3> spread { 0.0f, 1.5f, 3.0f };
     const std::array<float, 3> inBetween { 0.25f, 2.5f, 2.999f };
-    // Values off every round number on the parameters' 0.01 grid: a mapping that rounds
-    // differently from the one in the block routine moves their output.
-    const VoiceSettings offRound { { 123.4f, 271.7f, 45.9f }, { 37.43f, 82.19f, 6.71f }, { 0.77f, 0.13f, 0.59f } };
+    // Values off every round number on the parameters' 0.01 grid, where a mapping that rounds
+    // differently from the block routine's moves the output (the depths are among the 17 % of
+    // the grid where / 100 x 82 and x 0.82 give other bits).
+    const VoiceSettings offRound { { 123.4f, 271.7f, 45.9f }, { 37.47f, 71.29f, 4.93f }, { 0.77f, 0.13f, 0.59f } };
     const ProcessorCase cases[] = {
         { "processor-stereo-48k-3voices-mind100", 48000.0, false, 512, 3, 100.0f, spread, -5.0f, -1.0f, 8192, 4096, {}, false },
         { "processor-stereo-44k-1voice-mind50", 44100.0, false, 512, 1, 50.0f, { 1.5f, 3.0f, 0.0f }, -5.0f, -1.0f, 8192, 4096, {}, false },
