@@ -8,6 +8,7 @@
 // float under flush-to-zero, the logical buffer's wrap, reads at the rings' ends. Each runs
 // with both vector units.
 #include "EachVectorUnit.h"
+#include "PreparedProcessor.h"
 #include "ProcessorTestAccess.h"
 #include "ReverbTestAccess.h"
 #include "TestSignal.h"
@@ -491,15 +492,7 @@ struct TwinCase
 Channels renderThroughTheBlockRoutine (const TwinCase& c, bool oneByOne)
 {
     CVIAudioProcessor processor;
-    if (c.mono)
-    {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (juce::AudioChannelSet::mono());
-        layout.outputBuses.add (juce::AudioChannelSet::mono());
-        EXPECT_TRUE (processor.setBusesLayout (layout)) << "mono layout refused";
-    }
-    processor.setRateAndBufferSizeDetails (c.rate, c.blockSize);
-    processor.prepareToPlay (c.rate, c.blockSize);
+    prepareProcessor (processor, c.rate, c.blockSize, c.mono);
     *processor.voiceCountParam = 3;
     if (oneByOne)
     {
@@ -577,8 +570,7 @@ static void checkTheReverbNeverFallsBackToSampleBySampleOnceRunningAtTheCommonRa
     {
         SCOPED_TRACE (rate);
         CVIAudioProcessor processor;
-        processor.setRateAndBufferSizeDetails (rate, 512);
-        processor.prepareToPlay (rate, 512);
+        prepareProcessor (processor, rate, 512, false);
         *processor.mindParam = 70.0f;
         auto& reverb = ProcessorTestAccess::reverb (processor);
 

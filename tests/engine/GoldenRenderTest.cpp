@@ -15,6 +15,7 @@
 //
 //   LARKSPIRE_UPDATE_GOLDEN=1 build/tests/engine/engine_tests --gtest_filter='GoldenRender*'
 #include "EachVectorUnit.h"
+#include "PreparedProcessor.h"
 #include "TestSignal.h"
 #include "engine/BrumeVerb.h"
 #include "engine/ChorusMultiVoice.h"
@@ -148,15 +149,7 @@ struct ProcessorCase
 Channels renderProcessor (const ProcessorCase& c)
 {
     CVIAudioProcessor processor;
-    if (c.mono)
-    {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (juce::AudioChannelSet::mono());
-        layout.outputBuses.add (juce::AudioChannelSet::mono());
-        EXPECT_TRUE (processor.setBusesLayout (layout)) << "mono layout refused";
-    }
-    processor.setRateAndBufferSizeDetails (c.rate, c.blockSize);
-    processor.prepareToPlay (c.rate, c.blockSize);
+    prepareProcessor (processor, c.rate, c.blockSize, c.mono);
 
     for (size_t v = 0; v < 3; ++v)
     {
