@@ -20,16 +20,8 @@ void BasicDelay::reset() noexcept
 {
     delay.snapToTarget();
 
-    const auto lengthF = static_cast<float> (length);
-    float r = static_cast<float> (writePos) - delay.current;
-    while (r < 0.0f)
-        r += lengthF;
-    while (r >= lengthF)
-        r -= lengthF;
-    if (! (r >= 0.0f && r < lengthF))
-        r = 0.0f;
-
-    const auto ri = static_cast<int32_t> (r);
+    // The read point: the first slot the next read at this delay takes.
+    const int32_t ri = interpolatedPosition (length, writePos, delay.current).i0;
     auto* data = buffer.data();
 
     // Zero what lies between the read point and the write point (possibly wrapping).

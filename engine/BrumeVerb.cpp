@@ -1,6 +1,7 @@
 #include "engine/BrumeVerb.h"
 
 #include "engine/FloatBits.h"
+#include "engine/InterpolatedRead.h"
 #include "engine/PortableMath.h"
 #include "engine/TimeConstants.h"
 #include "engine/VectorUnits.h"
@@ -78,49 +79,19 @@ const std::array<int32_t, 1000> firstPrimes {
 };
 // clang-format on
 
-std::array<float, 16> hadamard16 (const std::array<float, 16>& d) noexcept
-{
-    // Fast Walsh-Hadamard transform: stages of pairwise sums and differences at
-    // distances 1, 2, 4 and 8 give the Sylvester (natural) order.
-    std::array<float, 16> out = d;
-
-    for (size_t half = 1; half < 16; half *= 2)
-    {
-        for (size_t start = 0; start < 16; start += 2 * half)
-        {
-            for (size_t i = start; i < start + half; ++i)
-            {
-                const float a = out[i];
-                const float b = out[i + half];
-                out[i] = a + b;
-                out[i + half] = a - b;
-            }
-        }
-    }
-
-    for (auto& x : out)
-        x *= 0.25f;
-
-    return out;
-}
-
 namespace
 {
-/** Per-sample work areas of one line's reads in a chunk. */
-struct ReadScratch
-{
-    std::array<float, BrumeVerb::maxChunk> distance, fraction;
-    std::array<int32_t, BrumeVerb::maxChunk> slot0, slot1;
-};
+using Lines = std::array<std::unique_ptr<ModulatedDelay>, BrumeVerb::numLines>;
 
 /** Output weights of lines 3 to 15, which reach both sides alike (lines 0 and 2 have 0.35, line 1 only the right side). */
 constexpr float sharedWeights[] = { 0.35f, 0.25f, 0.15f, 0.0625f, 0.0625f, 0.25f, 0.25f, 0.35f, 0.35f, 0.25f, 0.15f, 0.0625f, 0.0625f };
 
 /**
-    The output taps of one sample: line 0 reaches only the left side, line 1 only the right
-    (c1 is its weight, 0 in mono), lines 2 to 15 both sides with equal weight.
+    The output taps of one sample, from the values read (the ones that enter the matrix): line 0
+    reaches only the left side, line 1 only the right (c1 is its weight, 0 in mono), lines 2 to
+    15 both sides with equal weight.
 */
-LARKSPIRE_INLINE void tapOutputs (const float* v, float c1, float& outL, float& outR) noexcept
+LARKSPIRE_INLINE void tapOutputs (const std::array<float, 16>& v, float c1, float& outL, float& outR) noexcept
 {
     const float shared2 = 0.35f * v[2];
     outL = 0.35f * v[0] + shared2;
@@ -133,154 +104,14 @@ LARKSPIRE_INLINE void tapOutputs (const float* v, float c1, float& outL, float& 
     }
 }
 
-/**
-    values[t] = the line's interpolated value at distance D behind w0 + t, times gain, where D is
-    the line's readOffset for t = 0 and d - d x mod[t - 1] after it (d: the line's delay). The
-    reads all land on samples written before w0; positions behind logical 0 wrap to the end of
-    the previous pass as in ModulatedDelay::readAt.
-*/
-LARKSPIRE_INLINE void readChunk (const ModulatedDelay& line, int32_t w0, int n, const float* mod, float gain, float* values, ReadScratch& scratch) noexcept
+/** The samples the lines take, from the matrix output: line 0 the left input, line 1 the right (the left again in mono), the rest their mean. */
+LARKSPIRE_INLINE void lineInputs (const std::array<float, 16>& fb, float inL, float inR, std::array<float, 16>& x) noexcept
 {
-    const float* data = line.buffer.data();
-    const int32_t length = line.bufferLength;
-    const auto lengthF = static_cast<float> (length);
-    const int32_t mask = line.ringMask != 0 ? line.ringMask : std::numeric_limits<int32_t>::max();
-    const int32_t offset = line.ringOffset;
-    const int32_t previousPass = line.ringMask != 0 ? length : 0;
-    const float d = line.delay.current;
-
-    // The distances: what the previous sample left.
-    float* distance = scratch.distance.data();
-    distance[0] = line.readOffset;
-    for (int t = 1; t < n; ++t)
-        distance[t] = d - d * mod[t - 1];
-
-    // Positions, fractions and slots, as a loop the compiler can run several samples wide.
-    float* fraction = scratch.fraction.data();
-    int32_t* slot0 = scratch.slot0.data();
-    int32_t* slot1 = scratch.slot1.data();
-    for (int t = 0; t < n; ++t)
-    {
-        const int32_t w = w0 + t;
-        float r = static_cast<float> (w) - distance[t];
-        r = selectFloat (r < 0.0f, r + lengthF, r);
-        r = selectFloat (r >= lengthF, r - lengthF, r);
-
-        // r lies in [0, length): floor is truncation, and the second slot comes from r + 1 in float.
-        const auto i0 = static_cast<int32_t> (r);
-        auto i1 = static_cast<int32_t> (r + 1.0f);
-        fraction[t] = r - static_cast<float> (i0);
-        const int32_t i1Wraps = i1 >= length ? length : 0;
-        i1 -= i1Wraps;
-        const int32_t s0 = i0 + offset - (i0 > w ? previousPass : 0);
-        const int32_t s1 = i1 + offset - (i1 > w ? previousPass : 0);
-        slot0[t] = s0 & mask;
-        slot1[t] = s1 & mask;
-    }
-
-    for (int t = 0; t < n; ++t)
-    {
-        const float y0 = data[slot0[t]];
-        values[t] = ((data[slot1[t]] - y0) * fraction[t] + y0) * gain;
-    }
-}
-
-/**
-    readChunk for a chunk whose reads all lie in the current pass (the usual case). Over a chunk
-    the read position moves by one sample per sample give or take a fraction (the modulation is
-    slow), so the first slot read is w0 + t plus one of two neighbouring offsets, and the second
-    slot follows it. Then the values come from three contiguous runs of the ring instead of one
-    load per slot; where that does not hold, or the runs would cross the ring's end, slot by slot.
-*/
-LARKSPIRE_INLINE void readChunkInPass (const ModulatedDelay& line, int32_t w0, int n, const float* mod, float gain, float* values, ReadScratch& scratch) noexcept
-{
-    const float* data = line.buffer.data();
-    const int32_t length = line.bufferLength;
-    const int32_t mask = line.ringMask != 0 ? line.ringMask : std::numeric_limits<int32_t>::max();
-    const int32_t ringSize = line.ringMask != 0 ? line.ringMask + 1 : length;
-    const int32_t offset = line.ringOffset;
-    const float d = line.delay.current;
-
-    // Position r = (w0 + t) - D in [0, w0 + t]: floor is truncation, and the second slot comes
-    // from r + 1 in float. lead[t] is the first slot less t, relative to that of sample 0.
-    float* fraction = scratch.fraction.data();
-    int32_t* lead = scratch.slot0.data();
-    int32_t* step = scratch.slot1.data();
-
-    const float r0 = static_cast<float> (w0) - line.readOffset;
-    const auto first0 = static_cast<int32_t> (r0);
-    fraction[0] = r0 - static_cast<float> (first0);
-    lead[0] = 0;
-    step[0] = static_cast<int32_t> (r0 + 1.0f) - first0;
-
-    uint32_t notUpOrLevel = 0, notDownOrLevel = 0, stepsOtherThanOne = static_cast<uint32_t> (step[0] ^ 1);
-    for (int t = 1; t < n; ++t)
-    {
-        const float r = static_cast<float> (w0 + t) - (d - d * mod[t - 1]);
-        const auto i0 = static_cast<int32_t> (r);
-        const auto i1 = static_cast<int32_t> (r + 1.0f);
-        fraction[t] = r - static_cast<float> (i0);
-        const int32_t relative = i0 - t - first0;
-        lead[t] = relative;
-        step[t] = i1 - i0;
-        notUpOrLevel |= static_cast<uint32_t> (relative) & ~1u;       // 0 for relative 0 or 1
-        notDownOrLevel |= static_cast<uint32_t> (relative + 1) & ~1u; // 0 for relative -1 or 0
-        stepsOtherThanOne |= static_cast<uint32_t> (i1 - i0) ^ 1u;
-    }
-
-    const int32_t lowest = notUpOrLevel == 0 ? 0 : -1;
-    const int32_t start = first0 + lowest + offset;
-    const int32_t base = start & mask;
-    if ((notUpOrLevel == 0 || notDownOrLevel == 0) && stepsOtherThanOne == 0 && start >= 0 && base + n + 2 <= ringSize)
-    {
-        const float* run = data + base;
-        for (int t = 0; t < n; ++t)
-        {
-            const bool later = lead[t] != lowest;
-            const float y0 = selectFloat (later, run[t + 1], run[t]);
-            const float y1 = selectFloat (later, run[t + 2], run[t + 1]);
-            values[t] = ((y1 - y0) * fraction[t] + y0) * gain;
-        }
-    }
-    else
-    {
-        for (int t = 0; t < n; ++t)
-        {
-            const int32_t i0 = first0 + lead[t] + t;
-            const float y0 = data[(i0 + offset) & mask];
-            values[t] = ((data[(i0 + step[t] + offset) & mask] - y0) * fraction[t] + y0) * gain;
-        }
-    }
-}
-
-/** One stage of the 16-point Walsh-Hadamard butterfly: sums and differences of the entries `half` apart. */
-template <size_t half>
-LARKSPIRE_INLINE void butterflyStage (float* v) noexcept
-{
-    for (size_t k = 0; k < 16; ++k)
-    {
-        if ((k & half) == 0)
-        {
-            const float x = v[k];
-            const float y = v[k + half];
-            v[k] = x + y;
-            v[k + half] = x - y;
-        }
-    }
-}
-
-/** Fills levels with the next n values of the smoother. */
-LARKSPIRE_INLINE void renderLevels (OnePoleSmoother& level, float* levels, int n) noexcept
-{
-    if (level.isAtRest())
-    {
-        std::fill (levels, levels + n, level.nextAtRest());
-    }
-    else
-    {
-        for (int i = 0; i < n; ++i)
-            levels[i] = level.next();
-    }
+    x[0] = fb[0] + inL;
+    x[1] = fb[1] + inR;
+    const float mid = (inL + inR) * 0.5f;
+    for (size_t j = 2; j < 16; ++j)
+        x[j] = mid + fb[j];
 }
 } // namespace
 
@@ -326,6 +157,28 @@ void BrumeVerb::setDecayMs (float ms) noexcept
         feedbackGains[i] = portablePow10 (-3.0f * delaySamples[i] / static_cast<float> (n));
 }
 
+void BrumeVerb::process (uint32_t numSamples, float** channels) noexcept
+{
+    float* left = channels[0];
+    float* right = numChannels >= 2 ? channels[1] : nullptr;
+    const auto total = static_cast<int> (numSamples);
+    const int limit = longestChunk();
+
+    for (int done = 0; done < total;)
+    {
+        // A chunk ends where the write position wraps, so its writes are contiguous in the logical buffer.
+        const int n = limit < 1 ? total - done : std::min ({ limit, total - done, lines[0]->bufferLength - lines[0]->writePos });
+        float* chunkLeft = left + done;
+        float* chunkRight = right != nullptr ? right + done : nullptr;
+        if (limit < 1 || ! runChunk (n, chunkLeft, chunkRight))
+        {
+            runSampleBySample (n, chunkLeft, chunkRight);
+            samplesRunOneByOne += static_cast<uint64_t> (n);
+        }
+        done += n;
+    }
+}
+
 bool BrumeVerb::linesShareTheirOscillator() const noexcept
 {
     const auto& first = *lines[0];
@@ -340,242 +193,27 @@ bool BrumeVerb::linesShareTheirOscillator() const noexcept
     return true;
 }
 
-void BrumeVerb::process (uint32_t numSamples, float** channels) noexcept
+int BrumeVerb::longestChunk() const noexcept
 {
-    float* left = channels[0];
-    float* right = numChannels >= 2 ? channels[1] : nullptr;
-    const auto total = static_cast<int> (numSamples);
-
     // A chunk must be shorter than every read distance (delay x (1 - depth x oscillator)), with
     // room for the interpolation's second slot; each chunk checks its exact distances again.
-    int limit = 0;
+    // 0 when the lines cannot run in chunks at all.
     const float depthNow = lines[0]->depth.current;
-    if (depthNow >= 0.0f && depthNow <= 0.25f && linesShareTheirOscillator())
-    {
-        double shortest = static_cast<double> (lines[0]->delay.current);
-        for (const auto& line : lines)
-            shortest = std::min (shortest, static_cast<double> (line->delay.current));
-        shortest *= 1.0 - 2.0 * static_cast<double> (depthNow);
-        limit = std::min (maxChunk, static_cast<int> (shortest) - 3);
-    }
+    if (! (depthNow >= 0.0f && depthNow <= 0.25f && linesShareTheirOscillator()))
+        return 0;
 
-    if (limit < 1)
-    {
-        runSampleBySample (total, left, right);
-        return;
-    }
-
-    for (int done = 0; done < total;)
-    {
-        // A chunk ends where the write position wraps, so its writes are contiguous in the logical buffer.
-        const int n = std::min ({ limit, total - done, lines[0]->bufferLength - lines[0]->writePos });
-        float* chunkLeft = left + done;
-        float* chunkRight = right != nullptr ? right + done : nullptr;
-        if (! runChunk (n, chunkLeft, chunkRight))
-            runSampleBySample (n, chunkLeft, chunkRight);
-        done += n;
-    }
-}
-
-namespace
-{
-/**
-    One chunk of the reverb, n <= maxChunk samples, in place; false (and nothing changed) when
-    its read distances do not allow the chunk. Compiled once for any processor and once for AVX2.
-*/
-LARKSPIRE_INLINE bool runChunkOn (BrumeVerb& verb, BrumeVerbWork& work, int n, float* left, float* right) noexcept
-{
-    constexpr int numLines = BrumeVerb::numLines;
-    auto& lines = verb.lines;
-    auto& first = *lines[0];
-    const int32_t w0 = first.writePos;
-    const int32_t length = first.bufferLength;
-    jassert (w0 + n <= length);
-
-    // The shared oscillator. Kept aside first, so a chunk that fails the checks below leaves it untouched.
-    const double phaseBefore = first.phase;
-    const OnePoleSmoother offsetBefore = first.phaseOffset, shapeBefore = first.shape;
-    float* mod = work.modulation.data();
-    first.renderOscillator (mod, n);
-
-    const float p = first.depth.current;
-    for (int t = 0; t < n; ++t)
-        mod[t] = p * mod[t];
-    float lowest = mod[0], highest = mod[0], finite = 0.0f;
-    for (int t = 0; t < n; ++t)
-    {
-        lowest = std::min (lowest, mod[t]);
-        highest = std::max (highest, mod[t]);
-        finite += mod[t] * 0.0f; // NaN once any value is NaN or infinite
-    }
-    const bool ordered = finite == 0.0f;
-
-    // Read distances d - d x mod stay between those of the extremes (rounding is monotonic).
-    // Every read of the chunk must land on samples written before it, within the line's ring.
-    bool fits = ordered;
-    for (size_t j = 0; fits && j < static_cast<size_t> (numLines); ++j)
-    {
-        const auto& line = *lines[j];
-        const float d = line.delay.current;
-        const float nearest = std::min (line.readOffset, d - d * highest);
-        const float farthest = std::max (line.readOffset, d - d * lowest);
-        const float ring = static_cast<float> (line.ringMask != 0 ? line.ringMask + 1 : length);
-        fits = nearest >= static_cast<float> (n + 2) && farthest + 2.0f <= ring && farthest <= static_cast<float> (length);
-    }
-
-    if (! fits)
-    {
-        first.phase = phaseBefore;
-        first.phaseOffset = offsetBefore;
-        first.shape = shapeBefore;
-        return false;
-    }
-
-    // 1. Reads, times the feedback gains: the line's value at distance D behind w0 + t, where
-    //    D is the distance the previous sample left (for t = 0, the line's readOffset).
-    ReadScratch scratch;
-    for (size_t j = 0; j < static_cast<size_t> (numLines); ++j)
-    {
-        const auto& line = *lines[j];
-        const float d = line.delay.current;
-        const float gain = verb.feedbackGains[j];
-        float* values = work.lineValues[j].data();
-        const bool staysInPass = std::max (line.readOffset, d - d * lowest) <= static_cast<float> (w0);
-
-        if (staysInPass)
-            readChunkInPass (line, w0, n, mod, gain, values, scratch);
-        else
-            readChunk (line, w0, n, mod, gain, values, scratch);
-    }
-
-    // 2. One pass over the chunk: the outputs, from the values that enter the matrix (lines 2 to
-    //    15 reach both sides with equal weight, line 0 only the left and line 1 only the right,
-    //    not at all in mono); the matrix (the same butterfly as hadamard16); and the samples to
-    //    write: line 0 takes the left input, line 1 the right (the left again in mono), the rest
-    //    their mean.
-    const float c1 = right != nullptr ? 0.35f : 0.0f;
-    const float* inRight = right != nullptr ? right : left;
-    uint32_t minusZeros = 0;
-    for (int t = 0; t < n; ++t)
-    {
-        const auto i = static_cast<size_t> (t);
-        float v[numLines];
-        for (size_t j = 0; j < static_cast<size_t> (numLines); ++j)
-            v[j] = work.lineValues[j][i];
-
-        float outL, outR;
-        tapOutputs (v, c1, outL, outR);
-        work.outLeft[i] = outL;
-        work.outRight[i] = outR;
-
-        butterflyStage<1> (v);
-        butterflyStage<2> (v);
-        butterflyStage<4> (v);
-        butterflyStage<8> (v);
-
-        const float inL = left[t];
-        const float inR = inRight[t];
-        const float mid = (inL + inR) * 0.5f;
-        work.inputLeft[i] = inL;
-        work.inputRight[i] = inR;
-        v[0] = v[0] * 0.25f + inL;
-        v[1] = v[1] * 0.25f + inR;
-        for (size_t j = 2; j < static_cast<size_t> (numLines); ++j)
-            v[j] = mid + v[j] * 0.25f;
-
-        for (size_t j = 0; j < static_cast<size_t> (numLines); ++j)
-        {
-            work.lineValues[j][i] = v[j];
-            minusZeros |= bitsOf (v[j]) == 0x80000000u ? 1u : 0u;
-        }
-    }
-
-    // 3. Each line's ring filled for the chunk, and the line's state moved on.
-    for (size_t j = 0; j < static_cast<size_t> (numLines); ++j)
-    {
-        auto& line = *lines[j];
-        float* x = work.lineValues[j].data();
-        bool minusZero = false;
-        if (minusZeros != 0)
-            for (int t = 0; t < n; ++t)
-                minusZero = minusZero || bitsOf (x[t]) == 0x80000000u;
-
-        const float d = line.delay.current;
-        if (minusZero)
-        {
-            // The inert feedback path turns a written -0 into a zero that takes the sign of the
-            // line's previous output (read after the previous write), as processSample does.
-            for (int t = 0; t < n; ++t)
-                if (bitsOf (x[t]) == 0x80000000u)
-                {
-                    const float previous = t == 0 ? line.lastOutput : line.readAt (w0 + t - 1, d - d * mod[t - 1]);
-                    x[t] = ModulatedDelay::feedbackZero (previous) + x[t];
-                }
-        }
-
-        float* data = line.buffer.data();
-        const int32_t size = line.ringMask != 0 ? line.ringMask + 1 : length;
-        const int32_t start = line.ringMask != 0 ? (w0 + line.ringOffset) & line.ringMask : w0;
-        const int firstPart = std::min (n, size - start);
-        std::copy (x, x + firstPart, data + start);
-        std::copy (x + firstPart, x + n, data);
-
-        line.readOffset = d - d * mod[n - 1];
-        line.lastOutput = line.readAt (w0 + n - 1, line.readOffset);
-        line.feedback.nextAtRest();
-        line.delay.nextAtRest();
-        line.depth.nextAtRest();
-        line.writePos = w0 + n - 1;
-        line.advanceWritePosition();
-        if (j > 0)
-            line.copyOscillatorFrom (first, false);
-    }
-
-    // 4. Levels and the mix, in place.
-    renderLevels (verb.dryLevel, work.levelDry.data(), n);
-    renderLevels (verb.wetLevel, work.levelWet.data(), n);
-    for (int t = 0; t < n; ++t)
-    {
-        const auto i = static_cast<size_t> (t);
-        left[t] = work.levelDry[i] * work.inputLeft[i] + work.levelWet[i] * work.outLeft[i];
-    }
-    if (right != nullptr)
-        for (int t = 0; t < n; ++t)
-        {
-            const auto i = static_cast<size_t> (t);
-            right[t] = work.levelDry[i] * work.inputRight[i] + work.levelWet[i] * work.outRight[i];
-        }
-
-    return true;
-}
-
-bool runChunkBaseline (BrumeVerb& verb, BrumeVerbWork& work, int n, float* left, float* right) noexcept
-{
-    return runChunkOn (verb, work, n, left, right);
-}
-
-#if LARKSPIRE_WIDE_DISPATCH
-LARKSPIRE_WIDE_FUNCTION bool runChunkWide (BrumeVerb& verb, BrumeVerbWork& work, int n, float* left, float* right) noexcept
-{
-    return runChunkOn (verb, work, n, left, right);
-}
-#endif
-} // namespace
-
-bool BrumeVerb::runChunk (int n, float* left, float* right) noexcept
-{
-#if LARKSPIRE_WIDE_DISPATCH
-    if (VectorUnits::wide())
-        return runChunkWide (*this, work, n, left, right);
-#endif
-    return runChunkBaseline (*this, work, n, left, right);
+    double shortest = static_cast<double> (lines[0]->delay.current);
+    for (const auto& line : lines)
+        shortest = std::min (shortest, static_cast<double> (line->delay.current));
+    shortest *= 1.0 - 2.0 * static_cast<double> (depthNow);
+    return std::min (maxChunk, static_cast<int> (shortest) - 3);
 }
 
 void BrumeVerb::runSampleBySample (int n, float* left, float* right) noexcept
 {
     const bool stereo = right != nullptr;
     const float c1 = stereo ? 0.35f : 0.0f;
-    std::array<float, numLines> d;
+    std::array<float, numLines> d, x;
 
     for (int i = 0; i < n; ++i)
     {
@@ -586,15 +224,12 @@ void BrumeVerb::runSampleBySample (int n, float* left, float* right) noexcept
 
         const float inL = left[i];
         const float inR = stereo ? right[i] : inL;
-
-        lines[0]->processSample (fb[0] + inL);
-        lines[1]->processSample (fb[1] + inR);
-        const float mid = (inL + inR) * 0.5f;
-        for (size_t j = 2; j < static_cast<size_t> (numLines); ++j)
-            lines[j]->processSample (mid + fb[j]);
+        lineInputs (fb, inL, inR, x);
+        for (size_t j = 0; j < static_cast<size_t> (numLines); ++j)
+            lines[j]->processSample (x[j]);
 
         float outL, outR;
-        tapOutputs (d.data(), c1, outL, outR);
+        tapOutputs (d, c1, outL, outR);
 
         const float dry = dryLevel.next();
         const float wet = wetLevel.next();
@@ -603,4 +238,361 @@ void BrumeVerb::runSampleBySample (int n, float* left, float* right) noexcept
         if (stereo)
             right[i] = dry * right[i] + wet * outR;
     }
+}
+
+//==============================================================================
+// One chunk: the steps of runSampleBySample, each as a loop over the chunk.
+
+namespace
+{
+/** Per-sample work areas of one line's reads in a chunk. */
+struct ReadScratch
+{
+    std::array<float, BrumeVerb::maxChunk> distance, fraction;
+    std::array<int32_t, BrumeVerb::maxChunk> slot0, slot1;
+};
+
+/**
+    The shared oscillator over a chunk: mod[t] = depth x the oscillator's value at sample t, and
+    the extremes of mod. undo() takes the oscillator back to where it was, for a chunk that
+    cannot run.
+*/
+struct ChunkModulation
+{
+    LARKSPIRE_INLINE ChunkModulation (ModulatedDelay& line, int n, float* values) noexcept
+        : mod (values), first (line), phaseBefore (line.phase), offsetBefore (line.phaseOffset), shapeBefore (line.shape)
+    {
+        first.renderOscillator (values, n);
+        const float p = first.depth.current;
+        for (int t = 0; t < n; ++t)
+            values[t] = p * values[t];
+
+        float sum = 0.0f;
+        lowest = values[0];
+        highest = values[0];
+        for (int t = 0; t < n; ++t)
+        {
+            lowest = std::min (lowest, values[t]);
+            highest = std::max (highest, values[t]);
+            sum += values[t] * 0.0f; // NaN once any value is NaN or infinite
+        }
+        finite = sum == 0.0f;
+    }
+
+    LARKSPIRE_INLINE void undo() noexcept
+    {
+        first.phase = phaseBefore;
+        first.phaseOffset = offsetBefore;
+        first.shape = shapeBefore;
+    }
+
+    /** The read distance of a line with delay d at modulation m: d - d x m, as processSample forms it. */
+    LARKSPIRE_INLINE static float distance (float d, float m) noexcept { return d - d * m; }
+
+    const float* mod;
+    float lowest, highest;
+    bool finite;
+
+private:
+    ModulatedDelay& first;
+    const double phaseBefore;
+    const OnePoleSmoother offsetBefore, shapeBefore;
+};
+
+/** The nearest and farthest read distances of a line over the chunk (rounding is monotonic, so the extremes of mod give them). */
+struct DistanceRange
+{
+    LARKSPIRE_INLINE DistanceRange (const ModulatedDelay& line, const ChunkModulation& m) noexcept
+        : nearest (std::min (line.readOffset, ChunkModulation::distance (line.delay.current, m.highest))),
+          farthest (std::max (line.readOffset, ChunkModulation::distance (line.delay.current, m.lowest)))
+    {
+    }
+
+    const float nearest, farthest;
+};
+
+/** Sample t's read distance: the one the previous sample left (the line's readOffset for t = 0). */
+LARKSPIRE_INLINE void chunkDistances (const ModulatedDelay& line, const ChunkModulation& m, int n, float* distance) noexcept
+{
+    const float d = line.delay.current;
+    distance[0] = line.readOffset;
+    for (int t = 1; t < n; ++t)
+        distance[t] = ChunkModulation::distance (d, m.mod[t - 1]);
+}
+
+/** values[t] = the line's value at distance[t] behind w0 + t, times gain, wherever the reads land (either pass). */
+LARKSPIRE_INLINE void readAnyPass (const ModulatedDelay& line, int32_t w0, int n, float gain, float* values, ReadScratch& scratch) noexcept
+{
+    const float* data = line.buffer.data();
+    const int32_t length = line.bufferLength;
+    const SlotMap map = line.slotMap();
+    const float* distance = scratch.distance.data();
+    float* fraction = scratch.fraction.data();
+    int32_t* slot0 = scratch.slot0.data();
+    int32_t* slot1 = scratch.slot1.data();
+
+    for (int t = 0; t < n; ++t)
+    {
+        const int32_t w = w0 + t;
+        const auto p = slotsAt (wrappedPositionBehind (w, distance[t], length), length);
+        fraction[t] = p.frac;
+        slot0[t] = map.slotOf (p.i0, w);
+        slot1[t] = map.slotOf (p.i1, w);
+    }
+
+    for (int t = 0; t < n; ++t)
+    {
+        const float y0 = data[slot0[t]];
+        values[t] = ((data[slot1[t]] - y0) * fraction[t] + y0) * gain;
+    }
+}
+
+/**
+    readAnyPass for reads that all lie in the current pass (the usual case). Over a chunk the
+    read position moves by one sample per sample give or take a fraction (the modulation is
+    slow), so the first slot read is w0 + t plus one of two neighbouring offsets, and the second
+    slot follows it. Then the values come from three contiguous runs of memory instead of one
+    load per slot; where that does not hold, or the runs would pass the ring's end, slot by slot.
+*/
+LARKSPIRE_INLINE void readInPass (const ModulatedDelay& line, int32_t w0, int n, float gain, float* values, ReadScratch& scratch) noexcept
+{
+    const float* data = line.buffer.data();
+    const SlotMap map = line.slotMap();
+    const float* distance = scratch.distance.data();
+    float* fraction = scratch.fraction.data();
+    int32_t* lead = scratch.slot0.data(); // first slot less t, relative to sample 0's
+    int32_t* step = scratch.slot1.data(); // second slot less first slot
+
+    // Positions lie in [0, w0 + t]: no wrap.
+    const int32_t first0 = slotsAt (positionBehind (w0, distance[0])).i0;
+    uint32_t notUpOrLevel = 0, notDownOrLevel = 0, stepsOtherThanOne = 0;
+    for (int t = 0; t < n; ++t)
+    {
+        const auto p = slotsAt (positionBehind (w0 + t, distance[t]));
+        const int32_t relative = p.i0 - t - first0;
+        fraction[t] = p.frac;
+        lead[t] = relative;
+        step[t] = p.i1 - p.i0;
+        notUpOrLevel |= static_cast<uint32_t> (relative) & ~1u;       // 0 for relative 0 or 1
+        notDownOrLevel |= static_cast<uint32_t> (relative + 1) & ~1u; // 0 for relative -1 or 0
+        stepsOtherThanOne |= static_cast<uint32_t> (p.i1 - p.i0) ^ 1u;
+    }
+
+    const int32_t lowest = notUpOrLevel == 0 ? 0 : -1;
+    // The runs take slots base to base + n + 1. Logical position -1 (the previous pass) follows
+    // on in a ring only; in a whole buffer its slot lies far above every base that passes.
+    const int32_t base = map.slotInPass (first0 + lowest);
+    if ((notUpOrLevel == 0 || notDownOrLevel == 0) && stepsOtherThanOne == 0 && base <= line.ringSize() - n - 2)
+    {
+        const float* run = data + base;
+        for (int t = 0; t < n; ++t)
+        {
+            const bool later = lead[t] != lowest;
+            const float y0 = selectFloat (later, run[t + 1], run[t]);
+            const float y1 = selectFloat (later, run[t + 2], run[t + 1]);
+            values[t] = ((y1 - y0) * fraction[t] + y0) * gain;
+        }
+    }
+    else
+    {
+        for (int t = 0; t < n; ++t)
+        {
+            const int32_t i0 = first0 + lead[t] + t;
+            const float y0 = data[map.slotInPass (i0)];
+            values[t] = ((data[map.slotInPass (i0 + step[t])] - y0) * fraction[t] + y0) * gain;
+        }
+    }
+}
+} // namespace
+
+/**
+    One chunk of the reverb, n <= maxChunk samples whose writes stay within the logical buffer,
+    in place. Each step is a loop over the chunk and does for every sample what
+    runSampleBySample does: read the lines, taps and matrix, write the lines; then the lines'
+    state moves on and the levels mix the outputs in.
+*/
+struct BrumeVerb::Chunk
+{
+    /** The chunk; false (and nothing changed) where its reads would not fit. The kernel of runChunk. */
+    LARKSPIRE_INLINE static bool run (BrumeVerb& verb, int n, float* left, float* right) noexcept
+    {
+        auto& work = verb.work;
+        jassert (verb.lines[0]->writePos + n <= verb.lines[0]->bufferLength);
+
+        ChunkModulation modulation (*verb.lines[0], n, work.modulation.data());
+        if (! fits (verb.lines, n, modulation))
+        {
+            modulation.undo();
+            return false;
+        }
+
+        readLines (verb.lines, verb.feedbackGains, n, modulation, work);
+        const bool zerosToAdd = tapsAndMatrix (work, n, left, right);
+        writeLines (verb.lines, work, n, modulation, zerosToAdd);
+        advanceLines (verb.lines, n, modulation);
+        mix (verb.dryLevel, verb.wetLevel, work, n, left, right);
+        return true;
+    }
+
+    /** Fits: every read of the chunk lands on samples written before it, within the line's memory. */
+    LARKSPIRE_INLINE static bool fits (const Lines& lines, int n, const ChunkModulation& m) noexcept
+    {
+        if (! m.finite)
+            return false;
+        for (const auto& line : lines)
+        {
+            const DistanceRange range (*line, m);
+            if (! (range.nearest >= static_cast<float> (n + 2) && range.farthest + 2.0f <= static_cast<float> (line->ringSize())
+                   && range.farthest <= static_cast<float> (line->bufferLength)))
+                return false;
+        }
+        return true;
+    }
+
+    /** Read lines: each line's values over the chunk, times its feedback gain, into lineValues. */
+    LARKSPIRE_INLINE static void readLines (const Lines& lines, const std::array<float, numLines>& gains, int n, const ChunkModulation& m, ChunkWork& work) noexcept
+    {
+        ReadScratch scratch;
+        const int32_t w0 = lines[0]->writePos;
+        for (size_t j = 0; j < lines.size(); ++j)
+        {
+            const auto& line = *lines[j];
+            float* values = work.lineValues[j].data();
+            chunkDistances (line, m, n, scratch.distance.data());
+            if (DistanceRange (line, m).farthest <= static_cast<float> (w0))
+                readInPass (line, w0, n, gains[j], values, scratch);
+            else
+                readAnyPass (line, w0, n, gains[j], values, scratch);
+        }
+    }
+
+    /**
+        Taps and matrix, sample by sample: the outputs from the values read, then the matrix and
+        the samples the lines take, which replace the values in lineValues. True when one of them
+        needs the feedback path's zero (addFeedbackZeros).
+    */
+    LARKSPIRE_INLINE static bool tapsAndMatrix (ChunkWork& work, int n, const float* left, const float* right) noexcept
+    {
+        const float c1 = right != nullptr ? 0.35f : 0.0f;
+        const float* inRight = right != nullptr ? right : left;
+        uint32_t zerosToAdd = 0;
+        for (int t = 0; t < n; ++t)
+        {
+            const auto i = static_cast<size_t> (t);
+            std::array<float, numLines> d, x;
+            for (size_t j = 0; j < static_cast<size_t> (numLines); ++j)
+                d[j] = work.lineValues[j][i];
+
+            tapOutputs (d, c1, work.outLeft[i], work.outRight[i]);
+
+            const auto fb = hadamard16 (d);
+            const float inL = left[t];
+            const float inR = inRight[t];
+            work.inputLeft[i] = inL;
+            work.inputRight[i] = inR;
+            lineInputs (fb, inL, inR, x);
+
+            for (size_t j = 0; j < static_cast<size_t> (numLines); ++j)
+            {
+                work.lineValues[j][i] = x[j];
+                zerosToAdd |= zeroCanChange (x[j]) ? 1u : 0u;
+            }
+        }
+        return zerosToAdd != 0;
+    }
+
+    /**
+        True for a sample of the chunk that the feedback path's zero can change. The chunk's
+        samples are results of its own arithmetic, never subnormal under flush-to-zero (as the
+        block routine runs), and a subnormal is written unchanged where subnormals are not
+        treated as zero; so of ModulatedDelay::zeroCanChangeBits only the -0 is left.
+    */
+    LARKSPIRE_INLINE static bool zeroCanChange (float x) noexcept { return bitsOf (x) == 0x80000000u; }
+
+    /**
+        processSample adds the inert feedback path's zero to every sample it writes; the chunk
+        writes its samples as they are, which differs only where zeroCanChange holds. Those
+        samples get the zero added here, its sign taken from the line's output just before them.
+    */
+    LARKSPIRE_INLINE static void addFeedbackZeros (const ModulatedDelay& line, int n, const ChunkModulation& m, float* x) noexcept
+    {
+        const int32_t w0 = line.writePos;
+        const float d = line.delay.current;
+        for (int t = 0; t < n; ++t)
+        {
+            if (zeroCanChange (x[t]))
+            {
+                const float previous = t == 0 ? line.lastOutput : line.readAt (w0 + t - 1, ChunkModulation::distance (d, m.mod[t - 1]));
+                x[t] = ModulatedDelay::writtenWithInertFeedback (x[t], previous);
+            }
+        }
+    }
+
+    /** Write lines: each line's samples of the chunk into its memory. */
+    LARKSPIRE_INLINE static void writeLines (Lines& lines, ChunkWork& work, int n, const ChunkModulation& m, bool zerosToAdd) noexcept
+    {
+        for (size_t j = 0; j < lines.size(); ++j)
+        {
+            float* x = work.lineValues[j].data();
+            if (zerosToAdd)
+                addFeedbackZeros (*lines[j], n, m, x);
+            lines[j]->writeRun (x, n);
+        }
+    }
+
+    /** Advance: each line's state as processSample leaves it after the chunk's last sample. */
+    LARKSPIRE_INLINE static void advanceLines (Lines& lines, int n, const ChunkModulation& m) noexcept
+    {
+        const auto& first = *lines[0];
+        for (size_t j = 0; j < lines.size(); ++j)
+        {
+            auto& line = *lines[j];
+            const int32_t last = line.writePos + n - 1;
+            line.readOffset = ChunkModulation::distance (line.delay.current, m.mod[n - 1]);
+            line.lastOutput = line.readAt (last, line.readOffset);
+            line.feedback.nextAtRest();
+            line.delay.nextAtRest();
+            line.depth.nextAtRest();
+            line.advanceWritePosition (n);
+            if (j > 0)
+                line.copyOscillatorFrom (first, false);
+        }
+    }
+
+    /** Mix: dry level x input + wet level x output, in place. */
+    LARKSPIRE_INLINE static void mix (OnePoleSmoother& dryLevel, OnePoleSmoother& wetLevel, ChunkWork& work, int n, float* left, float* right) noexcept
+    {
+        renderLevels (dryLevel, work.levelDry.data(), n);
+        renderLevels (wetLevel, work.levelWet.data(), n);
+        for (int t = 0; t < n; ++t)
+        {
+            const auto i = static_cast<size_t> (t);
+            left[t] = work.levelDry[i] * work.inputLeft[i] + work.levelWet[i] * work.outLeft[i];
+        }
+        if (right != nullptr)
+            for (int t = 0; t < n; ++t)
+            {
+                const auto i = static_cast<size_t> (t);
+                right[t] = work.levelDry[i] * work.inputRight[i] + work.levelWet[i] * work.outRight[i];
+            }
+    }
+
+    /** Fills levels with the next n values of the smoother. */
+    LARKSPIRE_INLINE static void renderLevels (OnePoleSmoother& level, float* levels, int n) noexcept
+    {
+        if (level.isAtRest())
+        {
+            std::fill (levels, levels + n, level.nextAtRest());
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                levels[i] = level.next();
+        }
+    }
+};
+
+bool BrumeVerb::runChunk (int n, float* left, float* right) noexcept
+{
+    return VectorUnits::run<Chunk::run> (*this, n, left, right);
 }

@@ -33,8 +33,8 @@ bool isShut (const OnePoleSmoother& gate) noexcept
 /** What a channel's block of input holds that decides how the lines of its shut voices may run. */
 struct InputScan
 {
-    int lastHazard = -1;    ///< the last sample that a read can turn into a non-finite value, or -1
-    bool minusZero = false; ///< whether a sample is -0
+    int lastHazard = -1;        ///< the last sample that a read can turn into a non-finite value, or -1
+    bool zeroCanChange = false; ///< whether a sample is one the feedback path's zero can change (-0 or subnormal)
 };
 
 /** All ones where c holds, else 0: what a vector compare gives, so that loops OR it up cheaply. */
@@ -46,22 +46,22 @@ LARKSPIRE_INLINE uint32_t maskOf (bool c) noexcept
 /**
     Scans a block of input. A hazard is a non-finite sample, or one of 2^126 or more in size
     (its difference with a neighbour may overflow); below that size an interpolated read of
-    finite samples stays finite. Compiled once for any processor and once for AVX2.
+    finite samples stays finite. A kernel (VectorUnits.h).
 */
-LARKSPIRE_INLINE InputScan scanInputOf (const float* x, int n) noexcept
+LARKSPIRE_INLINE InputScan scanInputOn (const float* x, int n) noexcept
 {
     // |x| + this carries into the sign bit from 2^126 up (infinities and NaNs included).
     constexpr uint32_t hazardCarry = 0x80000000u - 0x7e800000u;
-    uint32_t hazards = 0, minusZeros = 0;
+    uint32_t hazards = 0, zeroCanChange = 0;
     for (int i = 0; i < n; ++i)
     {
         const auto bits = bitsOf (x[i]);
         hazards |= (bits & 0x7fffffffu) + hazardCarry;
-        minusZeros |= maskOf (bits == 0x80000000u);
+        zeroCanChange |= ModulatedDelay::zeroCanChangeBits (x[i]);
     }
 
     InputScan scan;
-    scan.minusZero = minusZeros != 0u;
+    scan.zeroCanChange = zeroCanChange != 0u;
     if ((hazards & 0x80000000u) != 0u)
     {
         scan.lastHazard = n - 1;
@@ -89,8 +89,8 @@ struct ZeroTakers
     }
 };
 
-/** True when the sum holds ZeroTakers. Compiled once for any processor and once for AVX2. */
-LARKSPIRE_INLINE bool sumTakesAZeroOf (const float* sum, int n) noexcept
+/** True when the sum holds ZeroTakers. A kernel (VectorUnits.h). */
+LARKSPIRE_INLINE bool sumTakesAZeroOn (const float* sum, int n) noexcept
 {
     ZeroTakers takers;
     for (int i = 0; i < n; ++i)
@@ -98,8 +98,8 @@ LARKSPIRE_INLINE bool sumTakesAZeroOf (const float* sum, int n) noexcept
     return takers.found != 0u;
 }
 
-/** sum[i] += y[i] x g, then sumTakesAZero in the same pass. Compiled once for any processor and once for AVX2. */
-LARKSPIRE_INLINE bool addTakingAZeroOf (float* sum, const float* y, float g, int n) noexcept
+/** sum[i] += y[i] x g, then sumTakesAZero in the same pass. A kernel (VectorUnits.h). */
+LARKSPIRE_INLINE bool addTakingAZeroOn (float* sum, const float* y, float g, int n) noexcept
 {
     ZeroTakers takers;
     for (int i = 0; i < n; ++i)
@@ -111,63 +111,19 @@ LARKSPIRE_INLINE bool addTakingAZeroOf (float* sum, const float* y, float g, int
     return takers.found != 0u;
 }
 
-InputScan scanInputBaseline (const float* x, int n) noexcept
-{
-    return scanInputOf (x, n);
-}
-
-bool sumTakesAZeroBaseline (const float* sum, int n) noexcept
-{
-    return sumTakesAZeroOf (sum, n);
-}
-
-bool addTakingAZeroBaseline (float* sum, const float* y, float g, int n) noexcept
-{
-    return addTakingAZeroOf (sum, y, g, n);
-}
-
-#if LARKSPIRE_WIDE_DISPATCH
-LARKSPIRE_WIDE_FUNCTION InputScan scanInputWide (const float* x, int n) noexcept
-{
-    return scanInputOf (x, n);
-}
-
-LARKSPIRE_WIDE_FUNCTION bool sumTakesAZeroWide (const float* sum, int n) noexcept
-{
-    return sumTakesAZeroOf (sum, n);
-}
-
-LARKSPIRE_WIDE_FUNCTION bool addTakingAZeroWide (float* sum, const float* y, float g, int n) noexcept
-{
-    return addTakingAZeroOf (sum, y, g, n);
-}
-#endif
-
 InputScan scanInput (const float* x, int n) noexcept
 {
-#if LARKSPIRE_WIDE_DISPATCH
-    if (VectorUnits::wide())
-        return scanInputWide (x, n);
-#endif
-    return scanInputBaseline (x, n);
+    return VectorUnits::run<scanInputOn> (x, n);
 }
 
 bool sumTakesAZero (const float* sum, int n) noexcept
 {
-#if LARKSPIRE_WIDE_DISPATCH
-    if (VectorUnits::wide())
-        return sumTakesAZeroWide (sum, n);
-#endif
-    return sumTakesAZeroBaseline (sum, n);
+    return VectorUnits::run<sumTakesAZeroOn> (sum, n);
 }
 
 bool addTakingAZero (float* sum, const float* y, float g, int n) noexcept
 {
-#if LARKSPIRE_WIDE_DISPATCH
-    if (VectorUnits::wide())
-        return addTakingAZeroWide (sum, y, g, n);
-#endif
-    return addTakingAZeroBaseline (sum, y, g, n);
+    return VectorUnits::run<addTakingAZeroOn> (sum, y, g, n);
 }
 
 /** sum[i] += y[i] x (the next value of gate), for n samples. */
@@ -356,10 +312,10 @@ void ChorusMultiVoice::process (float** channels, uint32_t numSamples, uint32_t 
                 if (unheard && sumIsSafe)
                 {
                     gate.nextAtRest();
-                    if (sharesOffsets[i] != 0 && ! input.minusZero)
+                    if (sharesOffsets[i] != 0 && ! input.zeroCanChange)
                         line.followUnheard (*voices[0][v], channel, count);
                     else
-                        line.runUnheard (channel, count, input.minusZero);
+                        line.runUnheard (channel, count, input.zeroCanChange);
 
                     if (c == 0)
                         offsetsRendered[v] = 0;

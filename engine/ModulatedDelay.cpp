@@ -209,7 +209,7 @@ ModulatedDelay::ModulatedDelay (int rate, int maxDelay, int reach)
       buffer (static_cast<size_t> (ringSizeFor (bufferLength, reach)), 0.0f),
       filter (rate),
       shaper (identityShaper),
-      ringMask (static_cast<int32_t> (buffer.size()) < bufferLength ? static_cast<int32_t> (buffer.size()) - 1 : 0)
+      slots (SlotMap::of (static_cast<int32_t> (buffer.size()), bufferLength))
 {
     const auto rateF = static_cast<float> (sampleRate);
     depth.setCoefficient (samplesInSinglePrecision (rateF, 0.05f));
@@ -288,12 +288,12 @@ float ModulatedDelay::readAt (int32_t w, float distance) const noexcept
 
 float ModulatedDelay::feedbackZero (float lastOut) noexcept
 {
-    // feedback (0) x lastOut is -0 for a finite negative or -0 output and NaN for a non-finite
-    // one; the highpass (at rest) passes the zero's sign and turns NaN into +0.
-    const auto bits = bitsOf (lastOut);
-    const bool negative = (bits >> 31) != 0;
-    const bool finite = (bits & 0x7f800000u) != 0x7f800000u;
-    return negative && finite ? -0.0f : 0.0f;
+    // As the feedback path forms it: feedback (0) x lastOut is a zero with the output's sign, or
+    // NaN after a non-finite output, which the highpass (at rest) turns into +0. Formed at run
+    // time, not chosen between two constants: the compiler would fold -0 + x into x, which is
+    // not what the sum gives for a subnormal x where subnormals are treated as zero.
+    const float zero = 0.0f * lastOut;
+    return zero == zero ? zero : 0.0f;
 }
 
 bool ModulatedDelay::feedbackIsInert() const noexcept
@@ -435,14 +435,13 @@ void ModulatedDelay::writeAndRead (const float* input, const float* offsets, flo
     float* data = buffer.data();
     float last = lastOutput;
 
-    if (ringMask != 0)
+    if (ringSize() < bufferLength)
     {
         for (int i = 0; i < n; ++i)
         {
-            const float x = input[i];
-            // Adding a zero changes only a written -0 (a NaN is stored as it came; the sum would
-            // differ only for a signalling NaN, which no arithmetic produces).
-            data[slotOf (writePos, writePos)] = x != 0.0f ? x : feedbackZero (last) + x;
+            // (A NaN is stored as it came; adding the zero would differ only for a signalling
+            // NaN, which no arithmetic produces.)
+            data[slotOf (writePos, writePos)] = writtenWithInertFeedback (input[i], last);
             const float y = readAt (writePos, offsets[i]);
             advanceWritePosition();
             output[i] = y;
@@ -458,13 +457,12 @@ void ModulatedDelay::writeAndRead (const float* input, const float* offsets, flo
         const int piece = std::min (n - done, maxPiece);
         if (! writeAndReadPiece (input + done, offsets + done, output + done, piece))
         {
-            // A written -0 (its sign depends on the previous output) or a distance outside
-            // [0, length - piece - 2]: sample by sample.
+            // A sample the feedback path's zero can change (its sign depends on the previous
+            // output) or a distance outside [0, length - piece - 2]: sample by sample.
             const int32_t length = bufferLength;
             for (int i = done; i < done + piece; ++i)
             {
-                const float x = input[i];
-                data[writePos] = x != 0.0f ? x : feedbackZero (lastOutput) + x;
+                data[writePos] = writtenWithInertFeedback (input[i], lastOutput);
                 output[i] = lastOutput = readAt (writePos, offsets[i]);
                 writePos = writePos + 1 < length ? writePos + 1 : 0;
             }
@@ -490,7 +488,7 @@ bool ModulatedDelay::readDistancesStayFinite() const noexcept
            && within (depth, moderate);
 }
 
-void ModulatedDelay::runUnheard (const float* input, int n, bool inputHoldsMinusZero) noexcept
+void ModulatedDelay::runUnheard (const float* input, int n, bool zeroCanChangeInput) noexcept
 {
     jassert (feedbackIsInert());
     if (n <= 0)
@@ -498,7 +496,7 @@ void ModulatedDelay::runUnheard (const float* input, int n, bool inputHoldsMinus
 
     feedback.nextAtRest();
 
-    if (phaseOffset.isAtRest() && shape.isAtRest() && delay.isAtRest() && depth.isAtRest() && ! inputHoldsMinusZero)
+    if (phaseOffset.isAtRest() && shape.isAtRest() && delay.isAtRest() && depth.isAtRest() && ! zeroCanChangeInput)
     {
         // Only the last sample is read: the phase steps there one add at a time, as processSample's.
         const double lastPhase = phaseAfter (phase, phaseIncrement, n - 1);
@@ -514,7 +512,7 @@ void ModulatedDelay::runUnheard (const float* input, int n, bool inputHoldsMinus
     for (int i = 0; i < n; ++i)
     {
         const float x = input[i];
-        buffer[static_cast<size_t> (slotOf (writePos, writePos))] = x != 0.0f ? x : feedbackZero (last) + x;
+        buffer[static_cast<size_t> (slotOf (writePos, writePos))] = writtenWithInertFeedback (x, last);
 
         const float o = phaseOffset.next();
         const float s = shape.next();
@@ -523,7 +521,7 @@ void ModulatedDelay::runUnheard (const float* input, int n, bool inputHoldsMinus
         const float d = delay.next();
         const float p = depth.next();
 
-        if (i + 1 == n || bitsOf (input[i + 1]) == 0x80000000u)
+        if (i + 1 == n || zeroCanChangeBits (input[i + 1]) != 0)
         {
             readOffset = readDistanceOf (oscillatorAt (phaseNow, o, ShapeBlend (s)), d, p, offsetIsModulationOnly);
             last = readInterpolated();
@@ -548,41 +546,30 @@ void ModulatedDelay::writeUnheard (const float* input, int n) noexcept
 {
     jassert (n > 0);
 
-    if (ringMask != 0)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            if (i > 0)
-                advanceWritePosition();
-            buffer[static_cast<size_t> (slotOf (writePos, writePos))] = input[i];
-        }
-        lastOutput = readInterpolated();
-        advanceWritePosition();
-        return;
-    }
-
-    // The whole logical buffer in memory: slots are logical positions.
-    float* data = buffer.data();
     for (int done = 0; done < n;)
     {
+        // A run of writes ends where the write position wraps.
         const int piece = std::min (n - done, bufferLength - writePos);
-        std::copy (input + done, input + done + piece, data + writePos);
+        writeRun (input + done, piece);
         done += piece;
-        writePos += piece;
-        if (done < n && writePos == bufferLength)
-            writePos = 0;
-    }
+        if (done < n)
+        {
+            advanceWritePosition (piece);
+            continue;
+        }
 
-    // writePos is one past the last sample written, which is where that sample was read.
-    --writePos;
-    lastOutput = readInterpolated();
-    writePos = writePos + 1 < bufferLength ? writePos + 1 : 0;
+        // The last sample was read at its own write position, before the position moved on.
+        if (piece > 1)
+            advanceWritePosition (piece - 1);
+        lastOutput = readInterpolated();
+        advanceWritePosition();
+    }
 }
 
 namespace
 {
-/** ModulatedDelay::writeAndReadPiece; compiled once for any processor and once for AVX2. */
-LARKSPIRE_INLINE bool writeAndReadPieceOf (ModulatedDelay& line, const float* input, const float* offsets, float* output, int n) noexcept
+/** ModulatedDelay::writeAndReadPiece, the kernel compiled for each vector unit (VectorUnits.h). */
+LARKSPIRE_INLINE bool writeAndReadPieceOn (ModulatedDelay& line, const float* input, const float* offsets, float* output, int n) noexcept
 {
     constexpr int maxPiece = ModulatedDelay::maxPiece;
     // Writes first, then every read; the samples the writes replace are kept aside for the
@@ -590,20 +577,19 @@ LARKSPIRE_INLINE bool writeAndReadPieceOf (ModulatedDelay& line, const float* in
     // position, at a distance of 0).
     float* data = line.buffer.data();
     const int32_t length = line.bufferLength;
-    const auto lengthF = static_cast<float> (length);
     const auto reachLimit = static_cast<float> (length - n - 2);
     const int32_t w0 = line.writePos;
 
-    uint32_t minusZeros = 0;
+    uint32_t zerosToAdd = 0;
     for (int i = 0; i < n; ++i)
-        minusZeros |= bitsOf (input[i]) == 0x80000000u ? 1u : 0u;
+        zerosToAdd |= ModulatedDelay::zeroCanChangeBits (input[i]);
     uint32_t outside = 0, belowOne = 0;
     for (int i = 0; i < n; ++i)
     {
         outside |= (offsets[i] >= 0.0f) & (offsets[i] <= reachLimit) ? 0u : 1u;
         belowOne |= offsets[i] < 1.0f ? 1u : 0u;
     }
-    if ((minusZeros | outside) != 0)
+    if ((zerosToAdd | outside) != 0)
         return false;
 
     std::array<float, maxPiece> replaced, fraction;
@@ -618,17 +604,11 @@ LARKSPIRE_INLINE bool writeAndReadPieceOf (ModulatedDelay& line, const float* in
     {
         int32_t w = w0 + i;
         w = w >= length ? w - length : w;
-
-        // As readAt: the distance lies in [0, length), so one wrap each way is all it takes.
-        float r = static_cast<float> (w) - offsets[i];
-        r = selectFloat (r < 0.0f, r + lengthF, r);
-        r = selectFloat (r >= lengthF, r - lengthF, r);
-        const auto i0 = static_cast<int32_t> (r);
-        auto i1 = static_cast<int32_t> (r + 1.0f);
-        i1 = i1 >= length ? i1 - length : i1;
-        fraction[static_cast<size_t> (i)] = r - static_cast<float> (i0);
-        slot0[static_cast<size_t> (i)] = i0;
-        slot1[static_cast<size_t> (i)] = i1;
+        const auto k = static_cast<size_t> (i);
+        const auto p = slotsAt (wrappedPositionBehind (w, offsets[i], length), length);
+        fraction[k] = p.frac;
+        slot0[k] = p.i0;
+        slot1[k] = p.i1;
     }
 
     for (int i = 0; i < n; ++i)
@@ -658,26 +638,10 @@ LARKSPIRE_INLINE bool writeAndReadPieceOf (ModulatedDelay& line, const float* in
     line.writePos = w0 + n >= length ? w0 + n - length : w0 + n;
     return true;
 }
-
-bool writeAndReadPieceBaseline (ModulatedDelay& line, const float* input, const float* offsets, float* output, int n) noexcept
-{
-    return writeAndReadPieceOf (line, input, offsets, output, n);
-}
-
-#if LARKSPIRE_WIDE_DISPATCH
-LARKSPIRE_WIDE_FUNCTION bool writeAndReadPieceWide (ModulatedDelay& line, const float* input, const float* offsets, float* output, int n) noexcept
-{
-    return writeAndReadPieceOf (line, input, offsets, output, n);
-}
-#endif
 } // namespace
 
 bool ModulatedDelay::writeAndReadPiece (const float* input, const float* offsets, float* output, int n) noexcept
 {
     jassert (n <= maxPiece);
-#if LARKSPIRE_WIDE_DISPATCH
-    if (VectorUnits::wide())
-        return writeAndReadPieceWide (*this, input, offsets, output, n);
-#endif
-    return writeAndReadPieceBaseline (*this, input, offsets, output, n);
+    return VectorUnits::run<writeAndReadPieceOn> (*this, input, offsets, output, n);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "engine/InterpolatedRead.h"
 #include "engine/OnePoleSmoother.h"
 #include "engine/StateVariableFilter.h"
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -119,44 +121,79 @@ public:
         processSample for n input samples whose outputs are dropped: the oscillator, its
         smoothers and the write position move on, the input is written, and readOffset and
         lastOutput end as processSample leaves them. Only the last sample, and a sample
-        followed by a -0 input (whose written sign follows that output), are read.
-        inputHoldsMinusZero tells whether any input sample is -0 (worked out once by a caller
-        that runs several lines on the same input). Only while feedbackIsInert().
+        followed by an input the feedback path's zero can change (a -0 or a subnormal, see
+        zeroCanChangeBits: what is written then follows that output's sign), are read.
+        zeroCanChangeInput tells whether any input sample is such a one (worked out once by a
+        caller that runs several lines on the same input). Only while feedbackIsInert().
     */
-    void runUnheard (const float* input, int n, bool inputHoldsMinusZero) noexcept;
+    void runUnheard (const float* input, int n, bool zeroCanChangeInput) noexcept;
 
     /**
         runUnheard for a line in the same state as leader (oscillatorMatches including delay and
         depth) before leader ran these n samples: takes over leader's oscillator, delay and
-        depth, then writes the input. Only for input that holds no -0, whose written sign would
-        need this line's own outputs. Only while feedbackIsInert().
+        depth, then writes the input. Only for input that holds no sample the feedback path's
+        zero can change (zeroCanChangeBits), whose written value would need this line's own
+        outputs. Only while feedbackIsInert().
     */
     void followUnheard (const ModulatedDelay& leader, const float* input, int n) noexcept;
 
     /** The interpolated value at `distance` behind the logical position w of the current pass. */
     float readAt (int32_t w, float distance) const noexcept;
 
-    /** Moves the write position on by one, wrapping at bufferLength. */
-    void advanceWritePosition() noexcept
+    /**
+        Writes x[0 .. n - 1] at the logical positions writePos .. writePos + n - 1 (which must not
+        pass bufferLength) as they are, without reading or moving the write position.
+    */
+    void writeRun (const float* x, int n) noexcept
     {
-        if (++writePos >= bufferLength)
+        jassert (n >= 0 && writePos + n <= bufferLength);
+        // The run's slots follow each other but for the ring's own end.
+        const int32_t start = slotOf (writePos, writePos);
+        const int firstPart = std::min (n, ringSize() - start);
+        std::copy (x, x + firstPart, buffer.data() + start);
+        std::copy (x + firstPart, x + n, buffer.data());
+    }
+
+    /** Moves the write position on by n (1 to bufferLength - writePos), wrapping at bufferLength. */
+    void advanceWritePosition (int n = 1) noexcept
+    {
+        writePos += n;
+        if (writePos >= bufferLength)
         {
-            writePos = 0;
-            ringOffset = (ringOffset + bufferLength) & ringMask;
+            writePos -= bufferLength;
+            slots.startNextPass();
         }
     }
 
+    /** How the logical positions map onto the memory slots now; a copy, for block loops. */
+    SlotMap slotMap() const noexcept { return slots; }
+
     /** The memory slot that holds logical position `logical` as seen from the logical write position w. */
-    int32_t slotOf (int32_t logical, int32_t w) const noexcept
-    {
-        if (ringMask == 0)
-            return logical;
-        // A logical position past the write position was written in the previous pass.
-        return (logical + ringOffset - (logical > w ? bufferLength : 0)) & ringMask;
-    }
+    int32_t slotOf (int32_t logical, int32_t w) const noexcept { return slots.slotOf (logical, w); }
+
+    /** The number of memory slots: bufferLength, or the ring's size. */
+    int32_t ringSize() const noexcept { return static_cast<int32_t> (buffer.size()); }
 
     /** The zero that the inert feedback path adds to the next written sample: -0 after a finite negative (or -0) output. */
     static float feedbackZero (float lastOut) noexcept;
+
+    /**
+        Nonzero exactly for the samples that adding the inert feedback path's zero can change: a
+        -0 (the zero decides its sign), and a subnormal (which a processor set to treat subnormals
+        as zero, as the block routine sets it, turns into that zero). Every other sample is
+        written unchanged. Bits rather than a bool, so that loops over samples can OR them.
+    */
+    LARKSPIRE_INLINE static uint32_t zeroCanChangeBits (float x) noexcept
+    {
+        const auto bits = bitsOf (x);
+        return (bits & 0x7f800000u) == 0 ? bits : 0u;
+    }
+
+    /** The sample processSample writes for input x after the output lastOut, while feedbackIsInert(). */
+    static float writtenWithInertFeedback (float x, float lastOut) noexcept
+    {
+        return zeroCanChangeBits (x) != 0 ? feedbackZero (lastOut) + x : x;
+    }
 
     const int32_t sampleRate;
     OnePoleSmoother depth;       ///< modulation depth, fraction of the delay, 50 ms
@@ -175,17 +212,16 @@ public:
     StateVariableFilter filter;
     std::function<float (float)> shaper;
 
-    const int32_t ringMask; ///< ring size - 1 for a ring line; 0 when the buffer holds the whole logical length
-    int32_t ringOffset = 0; ///< ring lines: the slot of logical position 0 in the current pass
-
     /** The most samples writeAndRead handles in one piece on a line holding its whole logical buffer. */
     static constexpr int maxPiece = 128;
 
 private:
+    SlotMap slots; ///< where the logical positions lie in buffer
+
     /** writeAndRead on a line that holds its whole logical buffer, for n <= maxPiece samples; false (and nothing done) where it cannot. */
     bool writeAndReadPiece (const float* input, const float* offsets, float* output, int n) noexcept;
 
-    /** Writes n input samples that hold no -0 (each is stored as it came), the last one's read leaving lastOutput. */
+    /** Writes n input samples that the feedback path's zero cannot change (each is stored as it came), the last one's read leaving lastOutput. */
     void writeUnheard (const float* input, int n) noexcept;
 
     /** The oscillator's value at the current phase for offset o and shape position s (one or two curves). */

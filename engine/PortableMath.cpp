@@ -130,24 +130,12 @@ LARKSPIRE_INLINE float sineOf (float x) noexcept
     return selectFloat (std::abs (x) <= sinReductionMax, result, std::numeric_limits<float>::quiet_NaN());
 }
 
-/** portableSinBlock; compiled once for any processor and once for AVX2. */
-LARKSPIRE_INLINE void sineBlockOf (const float* x, float* result, int n) noexcept
+/** portableSinBlock's kernel (VectorUnits.h). */
+LARKSPIRE_INLINE void sineBlockOn (const float* x, float* result, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         result[i] = sineOf (x[i]);
 }
-
-void sineBlockBaseline (const float* x, float* result, int n) noexcept
-{
-    sineBlockOf (x, result, n);
-}
-
-#if LARKSPIRE_WIDE_DISPATCH
-LARKSPIRE_WIDE_FUNCTION void sineBlockWide (const float* x, float* result, int n) noexcept
-{
-    sineBlockOf (x, result, n);
-}
-#endif
 } // namespace
 
 float portableSin (float x) noexcept
@@ -157,14 +145,7 @@ float portableSin (float x) noexcept
 
 void portableSinBlock (const float* x, float* result, int n) noexcept
 {
-#if LARKSPIRE_WIDE_DISPATCH
-    if (VectorUnits::wide())
-    {
-        sineBlockWide (x, result, n);
-        return;
-    }
-#endif
-    sineBlockBaseline (x, result, n);
+    VectorUnits::run<sineBlockOn> (x, result, n);
 }
 
 float portablePow10 (float y) noexcept

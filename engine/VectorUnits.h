@@ -1,15 +1,26 @@
 #pragma once
 
-/**
-    Which vector instructions the engine's block loops run.
+#include <utility>
 
-    The block loops (the reverb's chunks, the chorus lines' pieces) are compiled twice:
-    for any x86-64 processor (SSE2), and for processors with AVX2, which runs them eight
-    samples wide. Both compilations do the same single-precision operations in the same
-    order (no fused multiply-add: AVX2 alone does not have it, and the engine is built
-    with -ffp-contract=off), so they give the same bits; the golden renders check both.
-    The AVX2 versions are chosen at run time, where the processor and the operating
-    system support them; other compilers and processors run the baseline loops only.
+/**
+    Which vector instructions the engine's block loops run, decided here for the whole engine.
+
+    A block loop (a kernel) is compiled twice: for any x86-64 processor (SSE2), and for
+    processors with AVX2, which runs it eight samples wide. Both compilations do the same
+    single-precision operations in the same order (no fused multiply-add: AVX2 alone does not
+    have it, and every engine source is built with -ffp-contract=off), so they give the same
+    bits; the golden renders check both. The AVX2 compilation runs where the processor and the
+    operating system support it; other compilers and processors run the baseline one only.
+
+    To give a function both compilations, write its body as a LARKSPIRE_INLINE function (the
+    kernel; the helpers it calls are LARKSPIRE_INLINE too, so that they are compiled into each
+    version) and call it through run:
+
+        LARKSPIRE_INLINE void scaleOn (float* x, int n, float g) noexcept { ... }
+        ...
+        VectorUnits::run<scaleOn> (x, n, g);
+
+    run checks wide() once per call, so a kernel should do a block's worth of work.
 */
 namespace VectorUnits
 {
@@ -31,3 +42,36 @@ void allowWide (bool allowed) noexcept;
 #define LARKSPIRE_WIDE_FUNCTION
 #define LARKSPIRE_INLINE inline
 #endif
+
+namespace VectorUnits
+{
+namespace detail
+{
+/** The kernel compiled for any x86-64 processor. */
+template <auto kernel, typename... Args>
+decltype (auto) baseline (Args&&... args) noexcept
+{
+    return kernel (std::forward<Args> (args)...);
+}
+
+#if LARKSPIRE_WIDE_DISPATCH
+/** The kernel compiled for AVX2 (only called where wide() holds). */
+template <auto kernel, typename... Args>
+LARKSPIRE_WIDE_FUNCTION decltype (auto) avx2 (Args&&... args) noexcept
+{
+    return kernel (std::forward<Args> (args)...);
+}
+#endif
+} // namespace detail
+
+/** Calls kernel (args...) in the compilation that wide() chooses. Audio thread; no allocation. */
+template <auto kernel, typename... Args>
+LARKSPIRE_INLINE decltype (auto) run (Args&&... args) noexcept
+{
+#if LARKSPIRE_WIDE_DISPATCH
+    if (wide())
+        return detail::avx2<kernel> (std::forward<Args> (args)...);
+#endif
+    return detail::baseline<kernel> (std::forward<Args> (args)...);
+}
+} // namespace VectorUnits

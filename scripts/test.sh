@@ -8,9 +8,10 @@
 #
 #   bash scripts/test.sh
 #
-# Environment: BUILD_DIR (build folder, default build), WINDOWS_BUILD_DIR (the Windows
-# build folder, default build-windows), JOBS (parallel compile jobs and tests, default:
-# all cores).
+# Environment: BUILD_DIR (build folder, default build), ASAN_BUILD_DIR (engine_tests with
+# the address and undefined-behaviour sanitizers, default build-asan), WINDOWS_BUILD_DIR
+# (the Windows build folder, default build-windows), JOBS (parallel compile jobs and tests,
+# default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,6 +25,14 @@ cmake --build "$build_dir" -j "$jobs"
 
 (cd "$build_dir" && xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 600)
+
+# engine_tests again, built (alone) with AddressSanitizer and UndefinedBehaviorSanitizer: a
+# read out of bounds or undefined behaviour in the engine's block loops fails the run.
+echo "== engine_tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+asan_build_dir="${ASAN_BUILD_DIR:-build-asan}"
+cmake -S . -B "$asan_build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLARKSPIRE_BUILD_TESTS=ON -DWITH_ASAN=ON
+cmake --build "$asan_build_dir" -j "$jobs" --target engine_tests
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 "$asan_build_dir/tests/engine/engine_tests" --gtest_brief=1
 
 # The Windows modules: engine tests, the modules in a host (with the render compared with
 # the Linux modules' one) and the hosted editor, each program one test under Wine.

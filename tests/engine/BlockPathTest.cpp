@@ -2,12 +2,16 @@
 // delay line run block-wise (renderReadOffsets, writeAndRead) or unheard (runUnheard,
 // followUnheard) against processSample, the reverb's chunks against its sample-by-sample
 // path, the chorus with its channels sharing read distances against one whose channels
-// cannot share them, and the chorus whose shut voices skip their reads against one run
-// sample by sample. Bit for bit, including the rare cases the golden renders need not
-// reach: a distance of exactly 0, written -0 samples, NaN and infinite input, the logical
-// buffer's wrap, ring ends.
+// cannot share them, the chorus whose shut voices skip their reads against one run sample
+// by sample, and the whole block routine against a twin whose chorus and reverb run sample
+// by sample. Bit for bit, including the rare cases the golden renders need not reach: a
+// distance of exactly 0, written -0 samples, NaN and infinite line outputs followed by
+// signed zeros, values near the smallest normal float under flush-to-zero, the logical
+// buffer's wrap, reads at the rings' ends. Each runs with both vector units.
 #include "EachVectorUnit.h"
+#include "PreparedProcessor.h"
 #include "ProcessorTestAccess.h"
+#include "ReverbTestAccess.h"
 #include "TestSignal.h"
 #include "engine/BasicDelay.h"
 #include "engine/BrumeVerb.h"
@@ -28,6 +32,8 @@
 
 namespace
 {
+using Channels = std::vector<std::vector<float>>;
+
 uint32_t bits (float x)
 {
     uint32_t b;
@@ -35,8 +41,13 @@ uint32_t bits (float x)
     return b;
 }
 
-/** The test signal with stretches of -0, +0, and (when asked) a NaN and an infinity in it. */
-std::vector<float> awkwardSignal (size_t n, uint32_t seed, bool nonFinite)
+/**
+    The test signal with stretches of -0, +0 and of values near the smallest normal float (some
+    of them subnormal), and, when asked, NaNs, infinities and a huge finite value, each followed
+    `echo` samples later by a -0 and a +0: a line whose output at some sample is that value
+    takes the zero as its next input when its reads lag `echo` samples behind its writes.
+*/
+std::vector<float> awkwardSignal (size_t n, uint32_t seed, bool nonFinite, size_t echo = 1)
 {
     auto signal = testSignal (n, seed);
     for (size_t i = 0; i < n; ++i)
@@ -45,11 +56,24 @@ std::vector<float> awkwardSignal (size_t n, uint32_t seed, bool nonFinite)
             signal[i] = -0.0f;
         else if (i % 1499 < 30)
             signal[i] = 0.0f;
+        else if (i % 1201 < 60)
+            signal[i] *= 2.0e-37f;
     }
-    if (nonFinite && n > 3000)
+    if (nonFinite)
     {
-        signal[2000] = std::numeric_limits<float>::quiet_NaN();
-        signal[2900] = -std::numeric_limits<float>::infinity();
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        const float values[] = { nan, -nan, -inf, inf, -3.0e38f };
+        for (size_t k = 0; k < 5; ++k)
+        {
+            const size_t at = 2000 + 900 * k;
+            if (at + echo + 1 < n)
+            {
+                signal[at] = values[k];
+                signal[at + echo] = -0.0f;
+                signal[at + echo + 1] = 0.0f;
+            }
+        }
     }
     return signal;
 }
@@ -83,7 +107,7 @@ std::string lineStateDifference (const ModulatedDelay& a, const ModulatedDelay& 
     check (sameSmoother (a.delay, b.delay), "delay");
     check (sameSmoother (a.depth, b.depth), "depth");
     check (sameSmoother (a.feedback, b.feedback), "feedback smoother");
-    check (a.writePos == b.writePos && a.ringOffset == b.ringOffset, "write position");
+    check (a.writePos == b.writePos && a.slotMap().offset == b.slotMap().offset, "write position");
     check (firstDifference (a.buffer, b.buffer) == -1, "memory");
     check (bits (a.readOffset) == bits (b.readOffset), "readOffset");
     check (bits (a.lastOutput) == bits (b.lastOutput), "lastOutput");
@@ -97,6 +121,18 @@ bool holdsMinusZero (const float* x, size_t n)
             return true;
     return false;
 }
+
+/** Flush-to-zero and subnormals-as-zero while it lives, as the block routine runs, when asked. */
+struct MaybeFlushToZero
+{
+    explicit MaybeFlushToZero (bool flush)
+    {
+        if (flush)
+            noDenormals.emplace();
+    }
+
+    std::optional<juce::ScopedNoDenormals> noDenormals;
+};
 } // namespace
 
 static void checkAModulatedDelayRunBlockWiseEqualsProcessSampleBitForBit()
@@ -105,20 +141,28 @@ static void checkAModulatedDelayRunBlockWiseEqualsProcessSampleBitForBit()
     {
         const char* name;
         int rate, maxDelay, delay;
-        bool modulationOnly, nonFinite;
+        bool modulationOnly, nonFinite, flushToZero;
+        size_t echo; ///< samples from a line's write to the read that first takes it as its later slot
         float depth, laterDepth, shape, laterShape, hz;
     };
     const Case cases[] = {
-        { "chorus voice, sine", 48000, 6393, 3196, true, false, 0.33f, 1.0f, 0.0f, 1.5f, 0.93f },
-        { "depth 0: every read at distance 0, NaN and infinity in", 44100, 5874, 2937, true, true, 0.0f, 0.0f, 3.0f, 3.0f, 0.4f },
-        { "full depth, squared triangle, NaN and infinity in", 48000, 6393, 3196, true, true, 1.0f, 0.5f, 1.0f, 2.25f, 1.0f },
-        { "short line wrapping often, delay minus modulation", 8000, 300, 250, false, false, 0.9f, 0.2f, 2.0f, 0.5f, 3.0f },
+        { "chorus voice, sine", 48000, 6393, 3196, true, false, false, 1, 0.33f, 1.0f, 0.0f, 1.5f, 0.93f },
+        { "chorus voice under flush-to-zero: subnormal input", 48000, 6393, 3196, true, false, true, 1, 0.33f, 1.0f, 0.0f, 1.5f, 0.93f },
+        { "depth 0: every read at distance 0, non-finite outputs before signed zeros", 44100, 5874, 2937, true, true, false, 1, 0.0f, 0.0f, 3.0f, 3.0f, 0.4f },
+        // The oscillator stands still (rate 0): each read lies 212.5 samples back, so a written
+        // infinity comes out as such (through the later slot) just before the zeros go in.
+        { "oscillator at rest: infinite outputs before signed zeros", 48000, 300, 250, false, true, false, 213, 0.3f, 0.3f, 0.0f, 0.0f, 0.0f },
+        { "full depth, squared triangle, non-finite input", 48000, 6393, 3196, true, true, false, 1, 1.0f, 0.5f, 1.0f, 2.25f, 1.0f },
+        { "short line wrapping often, delay minus modulation", 8000, 300, 250, false, false, false, 1, 0.9f, 0.2f, 2.0f, 0.5f, 3.0f },
     };
     const int blockSizes[] = { 1, 7, 128, 300, 129 };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        const size_t total = 30000;
+        const auto input = awkwardSignal (total, 3, c.nonFinite, c.echo); // made before flush-to-zero would flush it
+        const MaybeFlushToZero flush (c.flushToZero);
         ModulatedDelay reference (c.rate, c.maxDelay), blockWise (c.rate, c.maxDelay);
         for (auto* line : { &reference, &blockWise })
         {
@@ -129,9 +173,17 @@ static void checkAModulatedDelayRunBlockWiseEqualsProcessSampleBitForBit()
             line->offsetIsModulationOnly = c.modulationOnly;
         }
 
-        const size_t total = 30000;
-        const auto input = awkwardSignal (total, 3, c.nonFinite);
         std::vector<float> expected (total), actual (total), offsets (300);
+
+        // The samples each path writes, slot by slot as it writes them (a written zero's sign
+        // need not reach the output, and the slot is soon written again).
+        std::vector<float> writtenExpected (total), writtenActual (total);
+        auto takeWritten = [] (const ModulatedDelay& line, size_t from, size_t n, float* written)
+        {
+            const auto length = static_cast<size_t> (line.bufferLength);
+            for (size_t i = 0; i < n; ++i)
+                written[i] = line.buffer[(from + i) % length];
+        };
 
         size_t done = 0;
         for (int block = 0; done < total; ++block)
@@ -146,16 +198,21 @@ static void checkAModulatedDelayRunBlockWiseEqualsProcessSampleBitForBit()
                 }
 
             const auto n = std::min (total - done, static_cast<size_t> (blockSizes[static_cast<size_t> (block) % 5]));
+            const auto from = static_cast<size_t> (reference.writePos);
             for (size_t i = done; i < done + n; ++i)
                 expected[i] = reference.processSample (input[i]);
 
             ASSERT_TRUE (blockWise.feedbackIsInert()) << "a new line's feedback path must count as inert";
             blockWise.renderReadOffsets (offsets.data(), static_cast<int> (n));
             blockWise.writeAndRead (input.data() + done, offsets.data(), actual.data() + done, static_cast<int> (n));
+
+            takeWritten (reference, from, n, writtenExpected.data() + done);
+            takeWritten (blockWise, from, n, writtenActual.data() + done);
             done += n;
         }
 
         EXPECT_EQ (firstDifference (expected, actual), -1) << "the block path moved an output bit";
+        EXPECT_EQ (firstDifference (writtenExpected, writtenActual), -1) << "the block path wrote another sample";
         EXPECT_EQ (blockWise.writePos, reference.writePos) << "write position";
         EXPECT_EQ (blockWise.phase, reference.phase) << "oscillator phase";
         EXPECT_EQ (bits (blockWise.readOffset), bits (reference.readOffset)) << "read offset";
@@ -171,33 +228,39 @@ TEST (BlockPaths, AModulatedDelayRunBlockWiseEqualsProcessSampleBitForBit)
 
 static void checkTheDryPathsBlockProcessEqualsProcessBitForBit()
 {
-    // At delay 0 each output is (sample written 19 earlier - x) x 0 + x: x itself except for
-    // zeros and after non-finite samples, which the block path must reproduce too.
-    BasicDelay reference (20), blockWise (20);
-    for (auto* line : { &reference, &blockWise })
-    {
-        line->delay.setCoefficient (1);
-        line->setDelay (0);
-        line->reset();
-    }
-
     const size_t total = 12000;
     const auto input = awkwardSignal (total, 5, true);
-    std::vector<float> expected (total), actual = input;
-    const size_t blockSizes[] = { 1, 5, 19, 20, 21, 128, 129, 700 };
-    size_t done = 0;
-    for (size_t block = 0; done < total; ++block)
+    for (bool flushToZero : { false, true })
     {
-        const auto n = std::min (total - done, blockSizes[block % 8]);
-        for (size_t i = done; i < done + n; ++i)
-            expected[i] = reference.process (input[i]);
-        blockWise.processBlock (actual.data() + done, static_cast<int> (n));
-        done += n;
-    }
+        SCOPED_TRACE (flushToZero ? "flush-to-zero" : "subnormals kept");
+        const MaybeFlushToZero flush (flushToZero);
 
-    EXPECT_EQ (firstDifference (expected, actual), -1) << "the block path moved an output bit";
-    EXPECT_EQ (blockWise.writePos, reference.writePos) << "write position";
-    EXPECT_EQ (firstDifference (blockWise.buffer, reference.buffer), -1) << "the ring holds other samples";
+        // At delay 0 each output is (sample written 19 earlier - x) x 0 + x: x itself except for
+        // zeros and after non-finite samples, which the block path must reproduce too.
+        BasicDelay reference (20), blockWise (20);
+        for (auto* line : { &reference, &blockWise })
+        {
+            line->delay.setCoefficient (1);
+            line->setDelay (0);
+            line->reset();
+        }
+
+        std::vector<float> expected (total), actual = input;
+        const size_t blockSizes[] = { 1, 5, 19, 20, 21, 128, 129, 700 };
+        size_t done = 0;
+        for (size_t block = 0; done < total; ++block)
+        {
+            const auto n = std::min (total - done, blockSizes[block % 8]);
+            for (size_t i = done; i < done + n; ++i)
+                expected[i] = reference.process (input[i]);
+            blockWise.processBlock (actual.data() + done, static_cast<int> (n));
+            done += n;
+        }
+
+        EXPECT_EQ (firstDifference (expected, actual), -1) << "the block path moved an output bit";
+        EXPECT_EQ (blockWise.writePos, reference.writePos) << "write position";
+        EXPECT_EQ (firstDifference (blockWise.buffer, reference.buffer), -1) << "the ring holds other samples";
+    }
 }
 
 TEST (BlockPaths, TheDryPathsBlockProcessEqualsProcessBitForBit)
@@ -205,39 +268,99 @@ TEST (BlockPaths, TheDryPathsBlockProcessEqualsProcessBitForBit)
     forEachVectorUnit (checkTheDryPathsBlockProcessEqualsProcessBitForBit);
 }
 
+namespace
+{
+/** How many slots short of its ring's end a chunk of n starts the line's reads (reads of n + 2 slots pass the end below 2). */
+int32_t slotsShortOfTheRingEnd (const ModulatedDelay& line, int32_t n)
+{
+    const auto first = static_cast<int32_t> (static_cast<float> (line.writePos) - line.readOffset);
+    return line.ringSize() - n - line.slotOf (first, line.writePos);
+}
+
+/**
+    The length of a block (one chunk) that starts the reads of the shortest line (13) `k` slots
+    short of its ring's end, or 0 where no chunk of 48 to `longest` samples does (a long chunk
+    gives the reads time to step on to the next slot before its end).
+*/
+uint32_t blockEndingKShortOfTheRingEnd (BrumeVerb& verb, int32_t k, int32_t longest)
+{
+    const int32_t n = slotsShortOfTheRingEnd (ReverbTestAccess::line (verb, 13), 0) - k;
+    return static_cast<uint32_t> (n >= 48 && n <= longest ? n : 0);
+}
+} // namespace
+
 static void checkTheReverbInChunksEqualsItsSampleBySamplePathBitForBit()
 {
     struct Case
     {
+        const char* name;
         uint32_t rate, channels;
         size_t numSamples;
-        uint32_t block;
+        std::vector<uint32_t> blocks; ///< cycled through; none: blocks that end the reads at the ring's end
+        float depth, lfoHz;           ///< every line's modulation; depth 0 keeps the reverb's own
     };
-    // 8 kHz runs past the logical buffer's wrap (126704 samples); 44.1 kHz has fractional delays.
-    const Case cases[] = { { 8000, 2, 130000, 500 }, { 44100, 2, 30000, 333 }, { 48000, 1, 20000, 512 }, { 96000, 2, 30000, 1024 } };
+    const Case cases[] = {
+        // 126704 samples (2 x 7919 ms) is the logical buffer: blocks of 500 put its wrap
+        // inside a chunk of 20, which has to end there.
+        { "8 kHz, past the logical buffer's wrap", 8000, 2, 130000, { 500 }, 0.0f, 0.0f },
+        { "44.1 kHz, fractional delays", 44100, 2, 30000, { 333 }, 0.0f, 0.0f },
+        { "48 kHz, mono", 48000, 1, 20000, { 512 }, 0.0f, 0.0f },
+        { "96 kHz", 96000, 2, 30000, { 1024 }, 0.0f, 0.0f },
+        // Deep, fast modulation moves the shortest line's reads by up to about a sample per
+        // chunk, so they often step to the next slot within a chunk, and its chunks (limited to
+        // 112 samples by the depth) start its reads 1, 2 and 3 slots short of its ring's end.
+        { "48 kHz, reads at the ring's end", 48000, 2, 40000, {}, 0.1f, 8.0f },
+    };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << c.rate << " Hz, " << c.channels << " channels");
+        SCOPED_TRACE (c.name);
         BrumeVerb chunked (c.rate, c.channels), sampleBySample (c.rate, c.channels);
-        // A coefficient no other line has, on a smoother at rest: the same sound, but the lines
-        // no longer hold the same oscillator state, which sends the reverb sample by sample.
-        sampleBySample.lines[5]->shape.coef = 0.5f;
+        ReverbTestAccess::runSampleBySampleFromNowOn (sampleBySample);
+        if (c.depth > 0.0f)
+            for (auto* verb : { &chunked, &sampleBySample })
+                for (size_t j = 0; j < 16; ++j)
+                {
+                    ReverbTestAccess::line (*verb, j).setDepth (c.depth);
+                    ReverbTestAccess::line (*verb, j).setRate (c.lfoHz);
+                }
 
-        std::vector<std::vector<float>> outputs[2];
+        size_t startsShortOfTheEnd[4] = {}; // chunks by how many slots short of a ring's end their reads start
+        std::vector<uint32_t> blockSizes;   // the chunked run's, replayed for the twin
+        size_t steered = 0;
+        Channels outputs[2];
         for (int which = 0; which < 2; ++which)
         {
             auto& verb = which == 0 ? chunked : sampleBySample;
             auto left = awkwardSignal (c.numSamples, 7, false);
             auto right = awkwardSignal (c.numSamples, 8, false);
-            for (size_t done = 0; done < c.numSamples; done += c.block)
+            size_t block = 0;
+            for (size_t done = 0; done < c.numSamples; ++block)
             {
                 verb.setDecayMs (done < c.numSamples / 2 ? 2123.0f : 800.0f);
                 verb.wetLevel.setTarget (done < c.numSamples / 3 ? 1.0f : 0.3f);
                 verb.dryLevel.setTarget (0.7f);
-                const auto n = static_cast<uint32_t> (std::min<size_t> (c.block, c.numSamples - done));
+
+                if (which == 0)
+                {
+                    // Steered blocks take k = 1, 2, 3 in turn; 97 samples move on where none fits.
+                    auto wanted = c.blocks.empty() ? blockEndingKShortOfTheRingEnd (verb, static_cast<int32_t> (steered % 3) + 1, 112)
+                                                   : c.blocks[block % c.blocks.size()];
+                    steered += wanted != 0 ? 1 : 0;
+                    wanted = wanted != 0 ? wanted : 97;
+                    blockSizes.push_back (static_cast<uint32_t> (std::min<size_t> (wanted, c.numSamples - done)));
+                    for (size_t j = 0; j < 16; ++j)
+                    {
+                        const auto k = slotsShortOfTheRingEnd (ReverbTestAccess::line (verb, j), static_cast<int32_t> (blockSizes.back()));
+                        if (k >= 1 && k <= 3)
+                            ++startsShortOfTheEnd[static_cast<size_t> (k)];
+                    }
+                }
+
+                const auto n = blockSizes[block];
                 float* channels[] = { left.data() + done, right.data() + done };
                 verb.process (n, channels);
+                done += n;
             }
             outputs[which] = { left, right };
         }
@@ -249,10 +372,19 @@ static void checkTheReverbInChunksEqualsItsSampleBySamplePathBitForBit()
         }
         for (size_t j = 0; j < 16; ++j)
         {
-            EXPECT_EQ (chunked.lines[j]->writePos, sampleBySample.lines[j]->writePos) << "line " << j;
-            EXPECT_EQ (bits (chunked.lines[j]->lastOutput), bits (sampleBySample.lines[j]->lastOutput)) << "line " << j;
-            EXPECT_EQ (bits (chunked.lines[j]->readOffset), bits (sampleBySample.lines[j]->readOffset)) << "line " << j;
-            EXPECT_EQ (chunked.lines[j]->phase, sampleBySample.lines[j]->phase) << "line " << j;
+            const auto& a = ReverbTestAccess::line (chunked, j);
+            const auto& b = ReverbTestAccess::line (sampleBySample, j);
+            EXPECT_EQ (a.writePos, b.writePos) << "line " << j;
+            EXPECT_EQ (bits (a.lastOutput), bits (b.lastOutput)) << "line " << j;
+            EXPECT_EQ (bits (a.readOffset), bits (b.readOffset)) << "line " << j;
+            EXPECT_EQ (a.phase, b.phase) << "line " << j;
+        }
+
+        EXPECT_LE (ReverbTestAccess::samplesRunOneByOne (chunked), 128u) << "the chunked reverb no longer runs in chunks";
+        EXPECT_EQ (ReverbTestAccess::samplesRunOneByOne (sampleBySample), c.numSamples) << "the twin must run sample by sample";
+        for (size_t k = 1; c.blocks.empty() && k <= 3; ++k)
+        {
+            EXPECT_GT (startsShortOfTheEnd[k], 20u) << "too few chunks started their reads " << k << " slots short of a ring's end";
         }
     }
 }
@@ -265,44 +397,68 @@ TEST (BlockPaths, TheReverbInChunksEqualsItsSampleBySamplePathBitForBit)
 static void checkAWrittenMinusZeroTakesTheSignOfTheLinesLastOutputInBothReverbPaths()
 {
     // With depth 0 every line reads a whole number of samples back (a multiple of 4 at
-    // 48 kHz). Rings filled with the pattern +1, -0, -1, +2 make every line read -0 on every
-    // fourth sample, so the matrix's first row is -0 there and line 0 writes -0 (from a -0
-    // input): the case where the zero the feedback path adds decides the written sign. The
-    // line's previous output, read one slot earlier, is +1, so the sample written is +0.
-    BrumeVerb chunked (48000, 2), sampleBySample (48000, 2);
-    sampleBySample.lines[5]->shape.coef = 0.5f;
-    for (auto* verb : { &chunked, &sampleBySample })
+    // 48 kHz). Rings filled with the pattern {before, -0, -1, 2} make every line read -0 on
+    // every fourth sample, so the matrix's first row is -0 there and line 0 writes -0 (from a
+    // -0 input): the case where the zero the feedback path adds decides the written sign. The
+    // line's output just before is read from `before` (and the -0 after it): a positive or
+    // non-finite one gives +0, a finite negative one -0. Blocks of 125 start chunks at every
+    // place in the pattern, so the output before the -0 also comes from the previous chunk.
+    struct Case
     {
-        verb->setDecayMs (1000.0f);
-        verb->wetLevel.setTarget (1.0f);
-        verb->dryLevel.setTarget (1.0f);
-        for (auto& line : verb->lines)
+        const char* name;
+        float before;
+        float written;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        { "after +1", 1.0f, 0.0f },
+        { "after -1", -1.0f, -0.0f },
+        { "after the largest negative values", -3.0e38f, -0.0f },
+        { "after a NaN (read from -inf)", -inf, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        BrumeVerb chunked (48000, 2), sampleBySample (48000, 2);
+        ReverbTestAccess::runSampleBySampleFromNowOn (sampleBySample);
+        for (auto* verb : { &chunked, &sampleBySample })
         {
-            line->depth.setTarget (0.0f);
-            const float pattern[] = { 1.0f, -0.0f, -1.0f, 2.0f };
-            for (size_t i = 0; i < line->buffer.size(); ++i)
-                line->buffer[i] = pattern[i % 4];
+            verb->setDecayMs (1000.0f);
+            verb->wetLevel.setTarget (1.0f);
+            verb->dryLevel.setTarget (1.0f);
+            for (size_t j = 0; j < 16; ++j)
+            {
+                auto& line = ReverbTestAccess::line (*verb, j);
+                line.depth.setTarget (0.0f);
+                const float pattern[] = { c.before, -0.0f, -1.0f, 2.0f };
+                for (size_t i = 0; i < line.buffer.size(); ++i)
+                    line.buffer[i] = pattern[i % 4];
+            }
         }
-    }
 
-    std::vector<float> results[2];
-    std::vector<float> ring0[2];
-    for (int which = 0; which < 2; ++which)
-    {
-        auto& verb = which == 0 ? chunked : sampleBySample;
-        std::vector<float> left (1024, -0.0f), right (1024, -0.0f);
-        float* channels[] = { left.data(), right.data() };
-        verb.process (1024, channels);
-        results[which] = left;
-        ring0[which] = verb.lines[0]->buffer;
-    }
+        std::vector<float> results[2];
+        std::vector<float> ring0[2];
+        for (int which = 0; which < 2; ++which)
+        {
+            auto& verb = which == 0 ? chunked : sampleBySample;
+            std::vector<float> left (1000, -0.0f), right (1000, -0.0f);
+            for (size_t done = 0; done < left.size(); done += 125)
+            {
+                float* channels[] = { left.data() + done, right.data() + done };
+                verb.process (125, channels);
+            }
+            results[which] = left;
+            ring0[which] = ReverbTestAccess::line (verb, 0).buffer;
+        }
 
-    size_t positiveZerosWritten = 0; // the pattern has none: each was a -0 turned by the feedback path
-    for (float x : ring0[1])
-        positiveZerosWritten += bits (x) == 0u ? 1u : 0u;
-    EXPECT_EQ (firstDifference (results[0], results[1]), -1) << "outputs differ";
-    EXPECT_EQ (firstDifference (ring0[0], ring0[1]), -1) << "line 0 wrote different samples";
-    EXPECT_GT (positiveZerosWritten, 0u) << "the set-up no longer reaches a written -0";
+        EXPECT_EQ (firstDifference (results[0], results[1]), -1) << "outputs differ";
+        EXPECT_EQ (firstDifference (ring0[0], ring0[1]), -1) << "line 0 wrote different samples";
+        // Until line 13 (144 samples) hears itself, every fourth sample line 0 writes is that zero.
+        for (size_t w = 1; w < 144; w += 4)
+            EXPECT_EQ (bits (ring0[1][w]), bits (c.written)) << "sample-by-sample path, slot " << w;
+        EXPECT_LE (ReverbTestAccess::samplesRunOneByOne (chunked), 128u) << "the chunked reverb no longer runs in chunks";
+    }
 }
 
 TEST (BlockPaths, AWrittenMinusZeroTakesTheSignOfTheLinesLastOutputInBothReverbPaths)
@@ -319,7 +475,7 @@ static void checkChorusChannelsSharingReadDistancesEqualChannelsThatCannot()
         line->phaseOffset.coef = 0.5f;
 
     const size_t total = 20000;
-    std::vector<std::vector<float>> outputs[2];
+    Channels outputs[2];
     for (int which = 0; which < 2; ++which)
     {
         auto& chorus = which == 0 ? shared : separate;
@@ -589,4 +745,150 @@ static void checkAChorusWhoseShutVoicesSkipTheirReadsEqualsOneRunSampleBySample(
 TEST (BlockPaths, AChorusWhoseShutVoicesSkipTheirReadsEqualsOneRunSampleBySample)
 {
     forEachVectorUnit (checkAChorusWhoseShutVoicesSkipTheirReadsEqualsOneRunSampleBySample);
+}
+
+//==============================================================================
+namespace
+{
+struct TwinCase
+{
+    const char* name;
+    double rate;
+    bool mono;
+    int blockSize;
+    int voiceCount;
+    Channels input;
+    int plusZeroAt; ///< an output sample that must be +0, or -1
+};
+
+/**
+    The case through a processor at its defaults but Voice Count, in host blocks. With
+    oneByOne, its chorus lines run processSample (a feedback shaper that is not the identity
+    function itself, though it returns its argument) and its reverb runs sample by sample: the
+    same sound, if every block path is right. The chorus lines' memories are left in
+    lineMemories, [channel x 3 + voice]: a shut voice's writes show there before it is heard.
+*/
+Channels renderThroughTheBlockRoutine (const TwinCase& c, bool oneByOne, Channels& lineMemories)
+{
+    CVIAudioProcessor processor;
+    prepareProcessor (processor, c.rate, c.blockSize, c.mono);
+    *processor.voiceCountParam = c.voiceCount;
+    if (oneByOne)
+    {
+        for (auto& channel : ProcessorTestAccess::chorus (processor).voices)
+            for (auto& line : channel)
+                line->shaper = [] (float x)
+                { return x; };
+        ReverbTestAccess::runSampleBySampleFromNowOn (ProcessorTestAccess::reverb (processor));
+    }
+
+    auto data = c.input;
+    const auto total = static_cast<int> (data[0].size());
+    juce::MidiBuffer midi;
+    for (int start = 0; start < total; start += c.blockSize)
+    {
+        float* pointers[2] = {};
+        for (size_t ch = 0; ch < data.size(); ++ch)
+            pointers[ch] = data[ch].data() + start;
+        juce::AudioBuffer<float> buffer (pointers, static_cast<int> (data.size()), std::min (c.blockSize, total - start));
+        processor.processBlock (buffer, midi);
+    }
+
+    lineMemories.clear();
+    for (auto& channel : ProcessorTestAccess::chorus (processor).voices)
+        for (auto& line : channel)
+            lineMemories.push_back (line->buffer);
+    return data;
+}
+
+/** seconds of a sine of `hz` at `amplitude`, formed in double precision. */
+std::vector<float> sine (double rate, double hz, double amplitude, double seconds)
+{
+    std::vector<float> x (static_cast<size_t> (rate * seconds));
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = static_cast<float> (amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * hz * static_cast<double> (i) / rate));
+    return x;
+}
+} // namespace
+
+static void checkTheBlockRoutineEqualsItsSampleBySampleTwinNearTheSmallestNormalFloat()
+{
+    auto tiny = [] (std::vector<float> x)
+    {
+        for (auto& v : x)
+            v *= 3.0e-37f;
+        return x;
+    };
+    const TwinCase cases[] = {
+        // Two seconds of a 613 Hz sine of amplitude 1e-37: the block routine flushes subnormals
+        // to zero, and the chorus lines' pieces once wrote its subnormal samples unflushed,
+        // which turned output sample 21027 from +0 into -0.
+        { "613 Hz sine of amplitude 1e-37, mono, 48 kHz", 48000.0, true, 512, 3, { sine (48000.0, 613.0, 1.0e-37, 2.0) }, 21027 },
+        { "tiny noise, stereo, 44.1 kHz, blocks of 333", 44100.0, false, 333, 3, { tiny (testSignal (60000, 21)), tiny (testSignal (60000, 22)) }, -1 },
+        // With fewer voices heard, the shut ones skip their reads once their gates reach 0
+        // (after about 0.44 s): what they write must still follow the subnormal samples.
+        { "613 Hz sine of amplitude 1e-37, one voice heard", 48000.0, true, 512, 1, { sine (48000.0, 613.0, 1.0e-37, 2.0) }, -1 },
+        { "tiny noise, stereo, two voices heard, blocks of 333", 44100.0, false, 333, 2, { tiny (testSignal (60000, 23)), tiny (testSignal (60000, 24)) }, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Channels blockWiseMemories, oneByOneMemories;
+        const auto blockWise = renderThroughTheBlockRoutine (c, false, blockWiseMemories);
+        const auto oneByOne = renderThroughTheBlockRoutine (c, true, oneByOneMemories);
+        for (size_t ch = 0; ch < blockWise.size(); ++ch)
+            EXPECT_EQ (firstDifference (blockWise[ch], oneByOne[ch]), -1) << "channel " << ch << " moved";
+        for (size_t line = 0; line < blockWiseMemories.size(); ++line)
+            EXPECT_EQ (firstDifference (blockWiseMemories[line], oneByOneMemories[line]), -1) << "chorus line " << line << " (channel x 3 + voice) wrote other samples";
+        if (c.plusZeroAt >= 0)
+        {
+            EXPECT_EQ (bits (blockWise[0][static_cast<size_t> (c.plusZeroAt)]), 0u) << "output sample " << c.plusZeroAt << " must be +0, as the sample-by-sample paths give it";
+        }
+    }
+}
+
+TEST (BlockPaths, TheBlockRoutineEqualsItsSampleBySampleTwinNearTheSmallestNormalFloat)
+{
+    forEachVectorUnit (checkTheBlockRoutineEqualsItsSampleBySampleTwinNearTheSmallestNormalFloat);
+}
+
+static void checkTheReverbNeverFallsBackToSampleBySampleOnceRunningAtTheCommonRates()
+{
+    // 51.2 kHz gives a line a delay of exactly a power of two (5 ms, 256 samples), which needs
+    // a ring twice that long to run in chunks.
+    for (double rate : { 44100.0, 48000.0, 51200.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+    {
+        SCOPED_TRACE (rate);
+        CVIAudioProcessor processor;
+        prepareProcessor (processor, rate, 512, false);
+        *processor.mindParam = 70.0f;
+        auto& reverb = ProcessorTestAccess::reverb (processor);
+
+        const auto blocks = static_cast<int> (rate / 512.0); // about a second
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        uint64_t afterTheFirstBlock = 0;
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const auto noise = testSignal (512, static_cast<uint32_t> (2 * b + ch + 1));
+                buffer.copyFrom (ch, 0, noise.data(), 512);
+            }
+            processor.processBlock (buffer, midi);
+            // The very first chunk reads at distance 0 (all the lines have after construction): sample by sample.
+            if (b == 0)
+                afterTheFirstBlock = ReverbTestAccess::samplesRunOneByOne (reverb);
+        }
+
+        ASSERT_EQ (ReverbTestAccess::line (reverb, 0).writePos, blocks * 512) << "not every sample went through the reverb";
+        EXPECT_LE (afterTheFirstBlock, 128u) << "more than the first chunk ran sample by sample";
+        EXPECT_EQ (ReverbTestAccess::samplesRunOneByOne (reverb), afterTheFirstBlock) << "the reverb fell back to sample by sample";
+    }
+}
+
+TEST (BlockPaths, TheReverbNeverFallsBackToSampleBySampleOnceRunningAtTheCommonRates)
+{
+    forEachVectorUnit (checkTheReverbNeverFallsBackToSampleBySampleOnceRunningAtTheCommonRates);
 }

@@ -1,5 +1,6 @@
 // The block routine through CVIAudioProcessor: gains, Mind mapping, bypass, requests, layouts, long blocks.
 #include "ProcessorTestAccess.h"
+#include "ReverbTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +164,7 @@ TEST (BlockRoutine, MindSetsReverbLevelAndDecay)
         EXPECT_EQ (verb.dryLevel.target, 1.0f) << "the reverb passes its input at level 1";
 
         // The decay shows in the gain of the 269 ms line: N samples for -60 dB.
-        const double n = -3.0 * verb.delaySamples[12] / std::log10 (static_cast<double> (verb.feedbackGains[12]));
+        const double n = -3.0 * ReverbTestAccess::delaySamples (verb, 12) / std::log10 (static_cast<double> (ReverbTestAccess::feedbackGain (verb, 12)));
         // (ms / 1000 is formed in single precision and truncated, so 2123 ms gives 101903 samples.)
         EXPECT_NEAR (n, 48.0 * c.decayMs, 1.5) << "decay time";
     }

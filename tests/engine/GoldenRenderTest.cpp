@@ -15,6 +15,7 @@
 //
 //   LARKSPIRE_UPDATE_GOLDEN=1 build/tests/engine/engine_tests --gtest_filter='GoldenRender*'
 #include "EachVectorUnit.h"
+#include "PreparedProcessor.h"
 #include "TestSignal.h"
 #include "engine/BrumeVerb.h"
 #include "engine/ChorusMultiVoice.h"
@@ -119,6 +120,15 @@ struct Event
     float value;
 };
 
+/** Phase (degrees), depth (percent) and rate (Hz) of the three voices. */
+struct VoiceSettings
+{
+    std::array<float, 3> phases, depths, rates;
+};
+
+/** Every voice differs from the others in each setting, and none sits at its default. */
+const VoiceSettings distinctVoices { { 10.0f, 120.0f, 300.0f }, { 15.0f, 60.0f, 100.0f }, { 0.37f, 0.5f, 0.93f } };
+
 struct ProcessorCase
 {
     const char* name;
@@ -132,31 +142,20 @@ struct ProcessorCase
     int warmUp, capture;
     std::vector<Event> events;
     bool silentCapture; ///< the input falls silent where the capture starts: the decaying tail
+    VoiceSettings voices = distinctVoices;
 };
 
 /** Renders a case through CVIAudioProcessor in host blocks and returns the captured window. */
 Channels renderProcessor (const ProcessorCase& c)
 {
     CVIAudioProcessor processor;
-    if (c.mono)
-    {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (juce::AudioChannelSet::mono());
-        layout.outputBuses.add (juce::AudioChannelSet::mono());
-        EXPECT_TRUE (processor.setBusesLayout (layout)) << "mono layout refused";
-    }
-    processor.setRateAndBufferSizeDetails (c.rate, c.blockSize);
-    processor.prepareToPlay (c.rate, c.blockSize);
+    prepareProcessor (processor, c.rate, c.blockSize, c.mono);
 
-    // Every voice differs from the others in each setting, and none sits at its default.
-    const float phases[] = { 10.0f, 120.0f, 300.0f };
-    const float depths[] = { 15.0f, 60.0f, 100.0f };
-    const float rates[] = { 0.37f, 0.5f, 0.93f };
     for (size_t v = 0; v < 3; ++v)
     {
-        *processor.phaseParams[v] = phases[v];
-        *processor.depthParams[v] = depths[v];
-        *processor.rateParams[v] = rates[v];
+        *processor.phaseParams[v] = c.voices.phases[v];
+        *processor.depthParams[v] = c.voices.depths[v];
+        *processor.rateParams[v] = c.voices.rates[v];
         *processor.shapeParams[v] = c.shapes[v];
     }
     *processor.voiceCountParam = c.voiceCount;
@@ -292,6 +291,10 @@ TEST (GoldenRender, TheWholeBlockRoutineRendersEveryCaseBitForBitAsRecorded)
 {
     const std::array<float, 3> spread { 0.0f, 1.5f, 3.0f };
     const std::array<float, 3> inBetween { 0.25f, 2.5f, 2.999f };
+    // Values off every round number on the parameters' 0.01 grid, where a mapping that rounds
+    // differently from the block routine's moves the output (the depths are among the 17 % of
+    // the grid where / 100 x 82 and x 0.82 give other bits).
+    const VoiceSettings offRound { { 123.4f, 271.7f, 45.9f }, { 37.47f, 71.29f, 4.93f }, { 0.77f, 0.13f, 0.59f } };
     const ProcessorCase cases[] = {
         { "processor-stereo-48k-3voices-mind100", 48000.0, false, 512, 3, 100.0f, spread, -5.0f, -1.0f, 8192, 4096, {}, false },
         { "processor-stereo-44k-1voice-mind50", 44100.0, false, 512, 1, 50.0f, { 1.5f, 3.0f, 0.0f }, -5.0f, -1.0f, 8192, 4096, {}, false },
@@ -306,6 +309,10 @@ TEST (GoldenRender, TheWholeBlockRoutineRendersEveryCaseBitForBitAsRecorded)
         // The reverb's logical buffer (2 x 7919 ms, 126704 samples at 8 kHz) wraps inside the capture.
         { "processor-mono-8k-across-the-reverb-wrap", 8000.0, true, 512, 3, 100.0f, inBetween, -5.0f, -1.0f, 126704 - 1024, 2048, {}, false },
         { "processor-stereo-192k-3voices-mind60", 192000.0, false, 64, 3, 60.0f, inBetween, -5.0f, -1.0f, 16384, 4096, {}, false },
+        { "processor-stereo-48k-off-round-settings", 48000.0, false, 512, 3, 63.7f, { 0.37f, 1.62f, 2.83f }, -4.37f, -0.83f, 8192, 4096, {}, false, offRound },
+        // Blocks of 500 put the reverb's logical wrap (126704 samples at 8 kHz) 4 samples into a
+        // chunk of 20, which has to end there.
+        { "processor-mono-8k-chunk-split-at-the-reverb-wrap", 8000.0, true, 500, 3, 100.0f, inBetween, -5.0f, -1.0f, 126704 - 1000, 2048, {}, false },
     };
 
     for (const auto& c : cases)

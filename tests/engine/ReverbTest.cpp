@@ -1,5 +1,5 @@
 // BrumeVerb and hadamard16: line delays, decay gains, the matrix, and measured behaviour of the network.
-#include "engine/BrumeVerb.h"
+#include "ReverbTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -88,18 +88,18 @@ TEST (BrumeVerb, LineDelaysAreWholeMillisecondPrimesAtTheSampleRate)
     {
         SCOPED_TRACE (c.rate);
         BrumeVerb verb (c.rate, 2);
-        EXPECT_EQ (verb.maxDelay, c.maxDelay) << "7919 ms of samples";
+        EXPECT_EQ (ReverbTestAccess::maxDelay (verb), c.maxDelay) << "7919 ms of samples";
         for (size_t i = 0; i < 16; ++i)
         {
-            EXPECT_EQ (verb.lines[i]->delay.current, static_cast<float> (c.delays[i])) << "line " << i;
-            EXPECT_EQ (verb.lines[i]->bufferLength, 2 * c.maxDelay) << "line " << i << " buffer";
-            EXPECT_FALSE (verb.lines[i]->offsetIsModulationOnly) << "reverb lines read delay minus modulation";
-            EXPECT_FLOAT_EQ (verb.lines[i]->depth.current, 0.002f) << "line " << i << " depth";
+            EXPECT_EQ (ReverbTestAccess::line (verb, i).delay.current, static_cast<float> (c.delays[i])) << "line " << i;
+            EXPECT_EQ (ReverbTestAccess::line (verb, i).bufferLength, 2 * c.maxDelay) << "line " << i << " buffer";
+            EXPECT_FALSE (ReverbTestAccess::line (verb, i).offsetIsModulationOnly) << "reverb lines read delay minus modulation";
+            EXPECT_FLOAT_EQ (ReverbTestAccess::line (verb, i).depth.current, 0.002f) << "line " << i << " depth";
         }
     }
 
     BrumeVerb verb (44100, 2);
-    EXPECT_FLOAT_EQ (verb.delaySamples[0], 1278.9f) << "the line delay keeps its fraction for the gain";
+    EXPECT_FLOAT_EQ (ReverbTestAccess::delaySamples (verb, 0), 1278.9f) << "the line delay keeps its fraction for the gain";
 }
 
 TEST (BrumeVerb, EachLineKeepsOnlyARingJustLongerThanItsDelay)
@@ -114,8 +114,8 @@ TEST (BrumeVerb, EachLineKeepsOnlyARingJustLongerThanItsDelay)
         size_t bytes = 0;
         for (size_t i = 0; i < 16; ++i)
         {
-            const auto& line = *verb.lines[i];
-            const auto delay = static_cast<size_t> (verb.delaySamples[i]);
+            const auto& line = ReverbTestAccess::line (verb, i);
+            const auto delay = static_cast<size_t> (ReverbTestAccess::delaySamples (verb, i));
             EXPECT_GE (line.buffer.size(), delay + 2) << "line " << i << " cannot hold what it reads";
             EXPECT_LT (line.buffer.size(), 2 * (delay + 2)) << "line " << i << " keeps more than the next power of two";
             EXPECT_EQ (line.buffer.size() & (line.buffer.size() - 1), 0u) << "line " << i << " ring is not a power of two";
@@ -129,18 +129,18 @@ TEST (BrumeVerb, DecayGainsFor666msAt48kHz)
 {
     BrumeVerb verb (48000, 2);
     verb.setDecayMs (666.0f);
-    EXPECT_NEAR (verb.feedbackGains[13], 0.9694f, 1e-4f) << "3 ms line";
-    EXPECT_NEAR (verb.feedbackGains[12], 0.0614f, 1e-4f) << "269 ms line";
+    EXPECT_NEAR (ReverbTestAccess::feedbackGain (verb, 13), 0.9694f, 1e-4f) << "3 ms line";
+    EXPECT_NEAR (ReverbTestAccess::feedbackGain (verb, 12), 0.0614f, 1e-4f) << "269 ms line";
     for (size_t i = 0; i < 16; ++i)
     {
         // -60 dB per 31968 samples, whatever the line.
-        const double dbPerSample = 20.0 * std::log10 (static_cast<double> (verb.feedbackGains[i])) / verb.delaySamples[i];
+        const double dbPerSample = 20.0 * std::log10 (static_cast<double> (ReverbTestAccess::feedbackGain (verb, i))) / ReverbTestAccess::delaySamples (verb, i);
         EXPECT_NEAR (dbPerSample * 31968.0, -60.0, 1e-3) << "line " << i;
     }
 
     verb.setDecayMs (0.0f);
     for (size_t i = 0; i < 16; ++i)
-        EXPECT_EQ (verb.feedbackGains[i], 0.0f) << "a decay of 0 samples switches the feedback off";
+        EXPECT_EQ (ReverbTestAccess::feedbackGain (verb, i), 0.0f) << "a decay of 0 samples switches the feedback off";
 }
 
 TEST (BrumeVerb, SilenceInGivesSilenceOut)
@@ -184,7 +184,7 @@ TEST (BrumeVerb, AnImpulseFirstArrivesAfterAbout3msThroughTheShortestLineAtWeigh
             sum += x;
         // The read position near the end of the 15.8 s buffer is resolved to 1/16 sample in
         // single precision, so the two interpolation weights add up to 1 only within a few percent.
-        EXPECT_NEAR (sum, 0.15f * verb.feedbackGains[13], 0.03f * 0.15f) << "first arrival must carry weight 0.15 times the line gain";
+        EXPECT_NEAR (sum, 0.15f * ReverbTestAccess::feedbackGain (verb, 13), 0.03f * 0.15f) << "first arrival must carry weight 0.15 times the line gain";
 
         for (size_t i = 0; c.channels == 2 && i < left.size(); ++i)
             ASSERT_EQ (left[i], right[i]) << "line 13 reaches both sides equally, sample " << i;
@@ -210,7 +210,7 @@ TEST (BrumeVerb, WetZeroDryOneGivesTheInputBackWhileTheNetworkRuns)
     }
 
     float stored = 0.0f;
-    for (float x : verb.lines[13]->buffer)
+    for (float x : ReverbTestAccess::line (verb, 13).buffer)
         stored = std::max (stored, std::abs (x));
     EXPECT_GT (stored, 0.1f) << "the network must keep running under a wet level of 0";
 }
