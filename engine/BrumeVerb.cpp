@@ -166,7 +166,9 @@ void BrumeVerb::process (uint32_t numSamples, float** channels) noexcept
 
     for (int done = 0; done < total;)
     {
-        // A chunk ends where the write position wraps, so its writes are contiguous in the logical buffer.
+        // A chunk ends where the write position wraps, so each line's writes are one run of logical
+        // positions (ModulatedDelay::writeRun). Its reads would not need it: every read lies at
+        // least n + 2 samples behind its write, in the slot map's current or previous pass.
         const int n = limit < 1 ? total - done : std::min ({ limit, total - done, lines[0]->bufferLength - lines[0]->writePos });
         float* chunkLeft = left + done;
         float* chunkRight = right != nullptr ? right + done : nullptr;

@@ -12,8 +12,10 @@
     logical position w of a buffer of `length` samples lies at w - distance, formed in single
     precision and moved into [0, length) by the wrap; it takes the slot at or before that
     position and the one after it, the second taken from the position plus one, also in single
-    precision. All of it is branch-free, so loops over samples stay vectorisable. Audio thread;
-    no allocation.
+    precision. The pieces block loops use (positionBehind, wrappedPositionBehind, slotsAt,
+    SlotMap) are branch-free, so loops over samples stay vectorisable; interpolatedPosition
+    also takes distances that no single wrap brings into the buffer. Audio thread; no
+    allocation.
 */
 struct InterpolatedPosition
 {

@@ -548,8 +548,8 @@ void ModulatedDelay::writeUnheard (const float* input, int n) noexcept
 
     for (int done = 0; done < n;)
     {
-        // A run of writes ends where the write position wraps.
-        const int piece = std::min (n - done, bufferLength - writePos);
+        // A run of writes ends where the write position wraps, and holds no more than the memory.
+        const int piece = std::min ({ n - done, bufferLength - writePos, ringSize() });
         writeRun (input + done, piece);
         done += piece;
         if (done < n)

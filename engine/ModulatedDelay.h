@@ -142,11 +142,12 @@ public:
 
     /**
         Writes x[0 .. n - 1] at the logical positions writePos .. writePos + n - 1 (which must not
-        pass bufferLength) as they are, without reading or moving the write position.
+        pass bufferLength, and n no more than ringSize()) as they are, without reading or moving
+        the write position.
     */
     void writeRun (const float* x, int n) noexcept
     {
-        jassert (n >= 0 && writePos + n <= bufferLength);
+        jassert (n >= 0 && writePos + n <= bufferLength && n <= ringSize());
         // The run's slots follow each other but for the ring's own end.
         const int32_t start = slotOf (writePos, writePos);
         const int firstPart = std::min (n, ringSize() - start);

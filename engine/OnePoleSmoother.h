@@ -20,7 +20,11 @@ struct OnePoleSmoother
     float target = 0.0f;  ///< the value being moved toward
     bool snap = true;     ///< while set, setTarget also moves current
 
-    /** Sets the time constant as a whole number of samples n: coef = 1 - exp(-1/n), or 1 for n < 1. */
+    /**
+        Sets the time constant as a whole number of samples n: coef = 1 - exp(-1/n), or 1 for n < 1.
+        (The C library's exp gives the same coefficients on every platform the plug-in is built
+        for, for every n up to 2^20: the engine tests hash them on Linux and under Wine.)
+    */
     void setCoefficient (int n) noexcept
     {
         coef = n < 1 ? 1.0f : static_cast<float> (1.0 - std::exp (-1.0 / static_cast<double> (n)));

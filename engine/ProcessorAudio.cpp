@@ -11,7 +11,11 @@
 
 namespace
 {
-/** 10^(dB / 20), computed in double precision and stored as a float. */
+/**
+    10^(dB / 20), computed in double precision and stored as a float. (For every value of the
+    parameters' grids the C library's pow gives the same gains on every platform the plug-in
+    is built for: the engine tests hash them on Linux and under Wine.)
+*/
 float decibelsToGain (float dB) noexcept
 {
     return static_cast<float> (std::pow (10.0, static_cast<double> (dB) * 0.05));

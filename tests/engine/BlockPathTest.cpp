@@ -114,10 +114,11 @@ std::string lineStateDifference (const ModulatedDelay& a, const ModulatedDelay& 
     return found;
 }
 
-bool holdsMinusZero (const float* x, size_t n)
+/** Whether x holds a sample whose written value the inert feedback path's zero can change (-0, subnormal). */
+bool zeroCanChangeAny (const float* x, size_t n)
 {
     for (size_t i = 0; i < n; ++i)
-        if (bits (x[i]) == 0x80000000u)
+        if (ModulatedDelay::zeroCanChangeBits (x[i]) != 0)
             return true;
     return false;
 }
@@ -301,7 +302,7 @@ static void checkTheReverbInChunksEqualsItsSampleBySamplePathBitForBit()
     };
     const Case cases[] = {
         // 126704 samples (2 x 7919 ms) is the logical buffer: blocks of 500 put its wrap
-        // inside a chunk of 20, which has to end there.
+        // inside a chunk of 20, which is split there.
         { "8 kHz, past the logical buffer's wrap", 8000, 2, 130000, { 500 }, 0.0f, 0.0f },
         { "44.1 kHz, fractional delays", 44100, 2, 30000, { 333 }, 0.0f, 0.0f },
         { "48 kHz, mono", 48000, 1, 20000, { 512 }, 0.0f, 0.0f },
@@ -514,8 +515,8 @@ TEST (BlockPaths, ChorusChannelsSharingReadDistancesEqualChannelsThatCannot)
 static void checkALineRunUnheardMovesOnExactlyAsProcessSampleWould()
 {
     // Every other block, the first among them, runs unheard and must leave the state
-    // processSample leaves; the heard blocks between them read what the unheard ones wrote. A follower in the same state takes
-    // the leader's oscillator over where it may.
+    // processSample leaves; the heard blocks between them read what the unheard ones wrote.
+    // A follower in the same state takes the leader's oscillator over where it may.
     struct Case
     {
         const char* name;
@@ -526,6 +527,7 @@ static void checkALineRunUnheardMovesOnExactlyAsProcessSampleWould()
     const Case cases[] = {
         { "a chorus voice's line (the whole logical buffer)", 8000, 1065, 0, 532, true, 3.0 / 8000.0 },
         { "a ring line (short reach), delay minus modulation", 8000, 3000, 600, 500, false, 3.0 / 8000.0 },
+        { "a ring of 128 slots, shorter than some blocks", 8000, 3000, 100, 90, false, 3.0 / 8000.0 },
         { "the slowest rate at 192 kHz", 192000, 25574, 0, 12787, true, 0.01 / 192000.0 },
         // In [0.5, 1) the phase's grid is 2^-53: this increment lies halfway between two
         // grid points there, so a step rounds by the parity of the phase (up from the odd
@@ -572,9 +574,9 @@ static void checkALineRunUnheardMovesOnExactlyAsProcessSampleWould()
 
             if (block % 2 == 0)
             {
-                const bool minusZero = holdsMinusZero (in, n);
-                follower.runUnheard (in, count, minusZero);
-                if (minusZero)
+                const bool zeroCanChange = zeroCanChangeAny (in, n);
+                follower.runUnheard (in, count, zeroCanChange);
+                if (zeroCanChange)
                     leader.runUnheard (in, count, true);
                 else
                     leader.followUnheard (follower, in, count);

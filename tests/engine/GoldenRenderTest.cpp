@@ -311,7 +311,7 @@ TEST (GoldenRender, TheWholeBlockRoutineRendersEveryCaseBitForBitAsRecorded)
         { "processor-stereo-192k-3voices-mind60", 192000.0, false, 64, 3, 60.0f, inBetween, -5.0f, -1.0f, 16384, 4096, {}, false },
         { "processor-stereo-48k-off-round-settings", 48000.0, false, 512, 3, 63.7f, { 0.37f, 1.62f, 2.83f }, -4.37f, -0.83f, 8192, 4096, {}, false, offRound },
         // Blocks of 500 put the reverb's logical wrap (126704 samples at 8 kHz) 4 samples into a
-        // chunk of 20, which has to end there.
+        // chunk of 20, which is split there.
         { "processor-mono-8k-chunk-split-at-the-reverb-wrap", 8000.0, true, 500, 3, 100.0f, inBetween, -5.0f, -1.0f, 126704 - 1000, 2048, {}, false },
     };
 

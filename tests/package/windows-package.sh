@@ -84,7 +84,11 @@ done
 # The notices name every component whose code or data the modules hold, found by what
 # each leaves in them (text, or UTF-16 text in the fonts' name tables).
 modules=("$unpacked/Larkspire.dll" "$unpacked/Larkspire.vst3/Contents/x86_64-win/Larkspire.vst3")
-{ strings -a "${modules[@]}" && strings -a -e b "${modules[@]}"; } >"$unpacked/strings.txt" 2>/dev/null || true
+{ strings -a "${modules[@]}" && strings -a -e b "${modules[@]}"; } >"$unpacked/strings.txt" ||
+    fail "strings could not read the modules"
+# JUCE is in every module: without its marker the listing is no listing, and nothing below
+# would be checked.
+grep -q -- N4juce "$unpacked/strings.txt" || fail "the modules' strings hold no JUCE class name: the check below would check nothing"
 while IFS='|' read -r marker component; do
     if ! grep -q -- "$marker" "$unpacked/strings.txt"; then
         continue
