@@ -37,78 +37,64 @@ struct InputScan
     bool zeroCanChange = false; ///< whether a sample is one the feedback path's zero can change (-0 or subnormal)
 };
 
-/** All ones where c holds, else 0: what a vector compare gives, so that loops OR it up cheaply. */
-LARKSPIRE_INLINE uint32_t maskOf (bool c) noexcept
-{
-    return 0u - static_cast<uint32_t> (c);
-}
-
 /**
-    Scans a block of input. A hazard is a non-finite sample, or one of 2^126 or more in size
-    (its difference with a neighbour may overflow); below that size an interpolated read of
-    finite samples stays finite. A kernel (VectorUnits.h).
+    The sign bit set for a hazard: a non-finite sample, or one of 2^126 or more in size (its
+    difference with a neighbour may overflow); below that size an interpolated read of finite
+    samples stays finite.
 */
-LARKSPIRE_INLINE InputScan scanInputOn (const float* x, int n) noexcept
+LARKSPIRE_INLINE uint32_t hazardBit (float x) noexcept
 {
     // |x| + this carries into the sign bit from 2^126 up (infinities and NaNs included).
     constexpr uint32_t hazardCarry = 0x80000000u - 0x7e800000u;
+    return ((bitsOf (x) & 0x7fffffffu) + hazardCarry) & 0x80000000u;
+}
+
+/** Scans a block of input. A kernel (VectorUnits.h). */
+LARKSPIRE_INLINE InputScan scanInputOn (const float* x, int n) noexcept
+{
     uint32_t hazards = 0, zeroCanChange = 0;
     for (int i = 0; i < n; ++i)
     {
-        const auto bits = bitsOf (x[i]);
-        hazards |= (bits & 0x7fffffffu) + hazardCarry;
+        hazards |= hazardBit (x[i]);
         zeroCanChange |= ModulatedDelay::zeroCanChangeBits (x[i]);
     }
 
     InputScan scan;
     scan.zeroCanChange = zeroCanChange != 0u;
-    if ((hazards & 0x80000000u) != 0u)
+    if (hazards != 0u)
     {
         scan.lastHazard = n - 1;
-        while ((((bitsOf (x[scan.lastHazard]) & 0x7fffffffu) + hazardCarry) & 0x80000000u) == 0u)
+        while (hazardBit (x[scan.lastHazard]) == 0u)
             --scan.lastHazard;
     }
     return scan;
 }
 
 /**
-    Looks for samples that adding the +0 or -0 of a shut voice could change: a -0 (-0 + +0 is
-    +0), or a subnormal, which a processor that reads subnormal operands as zero (as the block
-    routine sets it) adds like a zero.
+    True when the sum holds a sample that adding the +0 or -0 of a shut voice could change: a -0
+    (-0 + +0 is +0), or a subnormal, which a processor that reads subnormal operands as zero (as
+    the block routine sets it) adds like a zero. These are the samples the feedback path's zero
+    can change too (ModulatedDelay::zeroCanChangeBits). A kernel (VectorUnits.h).
 */
-struct ZeroTakers
-{
-    uint32_t found = 0;
-
-    LARKSPIRE_INLINE void see (float s) noexcept
-    {
-        const auto bits = bitsOf (s);
-        // |s| + 0x7f800000 lies above 0x7f800000, as a signed number, for subnormals alone.
-        const auto shifted = static_cast<int32_t> ((bits & 0x7fffffffu) + 0x7f800000u);
-        found |= maskOf (bits == 0x80000000u) | maskOf (shifted > 0x7f800000);
-    }
-};
-
-/** True when the sum holds ZeroTakers. A kernel (VectorUnits.h). */
 LARKSPIRE_INLINE bool sumTakesAZeroOn (const float* sum, int n) noexcept
 {
-    ZeroTakers takers;
+    uint32_t found = 0;
     for (int i = 0; i < n; ++i)
-        takers.see (sum[i]);
-    return takers.found != 0u;
+        found |= ModulatedDelay::zeroCanChangeBits (sum[i]);
+    return found != 0u;
 }
 
 /** sum[i] += y[i] x g, then sumTakesAZero in the same pass. A kernel (VectorUnits.h). */
 LARKSPIRE_INLINE bool addTakingAZeroOn (float* sum, const float* y, float g, int n) noexcept
 {
-    ZeroTakers takers;
+    uint32_t found = 0;
     for (int i = 0; i < n; ++i)
     {
         const float s = sum[i] + y[i] * g;
         sum[i] = s;
-        takers.see (s);
+        found |= ModulatedDelay::zeroCanChangeBits (s);
     }
-    return takers.found != 0u;
+    return found != 0u;
 }
 
 InputScan scanInput (const float* x, int n) noexcept
@@ -270,7 +256,7 @@ void ChorusMultiVoice::process (float** channels, uint32_t numSamples, uint32_t 
             std::fill_n (cleanWrites.begin() + static_cast<std::ptrdiff_t> (c * numVoices), numVoices, 0);
 
         // Whether the sum so far is known to hold no sample that a shut voice could change
-        // (ZeroTakers); a zeroed sum holds none.
+        // (sumTakesAZero); a zeroed sum holds none.
         bool sumChecked = true, sumIsSafe = true;
 
         for (size_t v = 0; v < numVoices; ++v)

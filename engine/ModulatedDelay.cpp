@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
 float identityShaper (float x) noexcept
 {
@@ -144,9 +143,7 @@ double phaseAfter (double phase, double increment, int n) noexcept
         {
             // The binade's top 2^(e+1): the phase's exponent field, one higher.
             const uint64_t exponentField = bitsOf (phase) & 0x7ff0000000000000u;
-            double top;
-            const uint64_t topBits = exponentField + (uint64_t (1) << 52);
-            std::memcpy (&top, &topBits, sizeof top);
+            const double top = doubleWithBits (exponentField + (uint64_t (1) << 52));
 
             const double next = phase + increment;
             const double delta = next - phase; // exact while next stays in the binade

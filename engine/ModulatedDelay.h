@@ -179,10 +179,11 @@ public:
     static float feedbackZero (float lastOut) noexcept;
 
     /**
-        Nonzero exactly for the samples that adding the inert feedback path's zero can change: a
-        -0 (the zero decides its sign), and a subnormal (which a processor set to treat subnormals
-        as zero, as the block routine sets it, turns into that zero). Every other sample is
-        written unchanged. Bits rather than a bool, so that loops over samples can OR them.
+        Nonzero exactly for the samples that adding a signed zero (the inert feedback path's, or a
+        shut voice's) can change: a -0 (the zero decides its sign), and a subnormal (which a
+        processor set to treat subnormals as zero, as the block routine sets it, turns into that
+        zero). Every other sample comes out unchanged. Bits rather than a bool, so that loops
+        over samples can OR them.
     */
     LARKSPIRE_INLINE static uint32_t zeroCanChangeBits (float x) noexcept
     {
