@@ -2,10 +2,10 @@
 # Builds the Larkspire VST3 and VST2 plug-ins in Release and installs them into the
 # plug-in folders of the user who runs it (~/.vst3 and ~/.vst), with the third-party
 # notices (THIRD-PARTY-NOTICES.txt) inside the VST3 bundle and beside the VST2 module
-# (~/.vst/Larkspire-THIRD-PARTY-NOTICES.txt). Installs the missing
-# Debian packages of the build group first; only that step needs root, and the script
-# asks sudo for it. Run through sudo, it installs into the folders of the user who
-# called sudo, owned by that user.
+# (~/.vst/Larkspire-THIRD-PARTY-NOTICES.txt). Installs the missing Debian packages of the
+# build group first; only that step needs root, and the script asks sudo for it. Run
+# through sudo, it installs into the folders of the user who called sudo, owned by that
+# user.
 #
 #   bash scripts/build-and-install.sh
 #

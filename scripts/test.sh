@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with the tests and runs every test through CTest: first the Linux
-# build, then the Windows modules, cross-built (scripts/build-windows.sh) and tested under
-# Wine against what the Linux tests rendered and photographed.
+# build, then engine_tests once more under the address and undefined-behaviour sanitizers,
+# then the Windows modules, cross-built (scripts/build-windows.sh) and tested under Wine
+# against what the Linux tests rendered and photographed.
 # Installs the missing Debian packages of the build, test, windows-build and windows-test
 # groups first (through sudo when not run as root). The tests run under a virtual X
 # display (Xvfb), since the editor tests open real windows.

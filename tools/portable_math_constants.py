@@ -10,6 +10,8 @@ Every value is worked out with 256-bit arithmetic and rounded once to the neares
 PortableMath.cpp holds below the line naming this script, character for character.
 """
 
+import math
+
 from mpmath import mp, mpf, pi, log, ln2, factorial, floor
 
 mp.prec = 256
@@ -21,8 +23,7 @@ def nearest_double(x):
         d = +x  # mpmath rounds to the working precision, to nearest by default
     d = float(d)
     # Check the rounding: x lies within half an ulp of d.
-    ulp = mpf(2) ** (mp.floor(mp.log(abs(mpf(d)), 2)) - 52)
-    assert abs(x - mpf(d)) <= ulp / 2, "not the nearest double"
+    assert abs(x - mpf(d)) <= mpf(math.ulp(d)) / 2, "not the nearest double"
     return d
 
 
@@ -33,15 +34,6 @@ def cut(x, fractional_bits):
     d = float(value)
     assert mpf(d) == value, "the cut does not fit a double"
     return d
-
-
-def significant_bits(d):
-    m, e = mp.frexp(mpf(d))
-    bits = 0
-    while m != floor(m):
-        m *= 2
-        bits += 1
-    return bits
 
 
 def literal(d):
@@ -67,7 +59,7 @@ def main():
     # significant bits) times log2TenHigh (29 significant bits) is exact.
     log2_ten = log(10, 2)
     log2_ten_high = cut(log2_ten, 27)
-    assert significant_bits(log2_ten_high) <= 29
+    assert log2_ten_high < 4, "below 2^2, a multiple of 2^-27 has at most 29 significant bits"
     out.append("// log2 (10) cut to 29 significant bits, and the nearest double to the rest.")
     out.append("constexpr double log2TenHigh = %s;" % literal(log2_ten_high))
     out.append("constexpr double log2TenLow = %s;" % literal(nearest_double(log2_ten - mpf(log2_ten_high))))
