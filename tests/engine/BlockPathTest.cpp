@@ -16,13 +16,13 @@
 #include "engine/BasicDelay.h"
 #include "engine/BrumeVerb.h"
 #include "engine/ChorusMultiVoice.h"
+#include "engine/FloatBits.h"
 #include "engine/ModulatedDelay.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -33,13 +33,6 @@
 namespace
 {
 using Channels = std::vector<std::vector<float>>;
-
-uint32_t bits (float x)
-{
-    uint32_t b;
-    std::memcpy (&b, &x, sizeof b);
-    return b;
-}
 
 /**
     The test signal with stretches of -0, +0 and of values near the smallest normal float (some
@@ -82,14 +75,14 @@ std::vector<float> awkwardSignal (size_t n, uint32_t seed, bool nonFinite, size_
 long firstDifference (const std::vector<float>& a, const std::vector<float>& b)
 {
     for (size_t i = 0; i < a.size(); ++i)
-        if (bits (a[i]) != bits (b[i]))
+        if (bitsOf (a[i]) != bitsOf (b[i]))
             return static_cast<long> (i);
     return a.size() == b.size() ? -1 : static_cast<long> (std::min (a.size(), b.size()));
 }
 
 bool sameSmoother (const OnePoleSmoother& a, const OnePoleSmoother& b)
 {
-    return bits (a.current) == bits (b.current) && bits (a.target) == bits (b.target) && a.snap == b.snap;
+    return bitsOf (a.current) == bitsOf (b.current) && bitsOf (a.target) == bitsOf (b.target) && a.snap == b.snap;
 }
 
 /** What differs between two lines' states (phase, smoothers, write position, memory, last read), or "". */
@@ -101,7 +94,7 @@ std::string lineStateDifference (const ModulatedDelay& a, const ModulatedDelay& 
         if (! same)
             found += std::string (found.empty() ? "" : ", ") + what;
     };
-    check (std::memcmp (&a.phase, &b.phase, sizeof a.phase) == 0, "phase");
+    check (bitsOf (a.phase) == bitsOf (b.phase), "phase");
     check (sameSmoother (a.phaseOffset, b.phaseOffset), "phase offset");
     check (sameSmoother (a.shape, b.shape), "shape");
     check (sameSmoother (a.delay, b.delay), "delay");
@@ -109,8 +102,8 @@ std::string lineStateDifference (const ModulatedDelay& a, const ModulatedDelay& 
     check (sameSmoother (a.feedback, b.feedback), "feedback smoother");
     check (a.writePos == b.writePos && a.slotMap().offset == b.slotMap().offset, "write position");
     check (firstDifference (a.buffer, b.buffer) == -1, "memory");
-    check (bits (a.readOffset) == bits (b.readOffset), "readOffset");
-    check (bits (a.lastOutput) == bits (b.lastOutput), "lastOutput");
+    check (bitsOf (a.readOffset) == bitsOf (b.readOffset), "readOffset");
+    check (bitsOf (a.lastOutput) == bitsOf (b.lastOutput), "lastOutput");
     return found;
 }
 
@@ -216,8 +209,8 @@ static void checkAModulatedDelayRunBlockWiseEqualsProcessSampleBitForBit()
         EXPECT_EQ (firstDifference (writtenExpected, writtenActual), -1) << "the block path wrote another sample";
         EXPECT_EQ (blockWise.writePos, reference.writePos) << "write position";
         EXPECT_EQ (blockWise.phase, reference.phase) << "oscillator phase";
-        EXPECT_EQ (bits (blockWise.readOffset), bits (reference.readOffset)) << "read offset";
-        EXPECT_EQ (bits (blockWise.lastOutput), bits (reference.lastOutput)) << "last output";
+        EXPECT_EQ (bitsOf (blockWise.readOffset), bitsOf (reference.readOffset)) << "read offset";
+        EXPECT_EQ (bitsOf (blockWise.lastOutput), bitsOf (reference.lastOutput)) << "last output";
         EXPECT_EQ (blockWise.feedback.snap, reference.feedback.snap) << "feedback smoother stepped";
     }
 }
@@ -376,8 +369,8 @@ static void checkTheReverbInChunksEqualsItsSampleBySamplePathBitForBit()
             const auto& a = ReverbTestAccess::line (chunked, j);
             const auto& b = ReverbTestAccess::line (sampleBySample, j);
             EXPECT_EQ (a.writePos, b.writePos) << "line " << j;
-            EXPECT_EQ (bits (a.lastOutput), bits (b.lastOutput)) << "line " << j;
-            EXPECT_EQ (bits (a.readOffset), bits (b.readOffset)) << "line " << j;
+            EXPECT_EQ (bitsOf (a.lastOutput), bitsOf (b.lastOutput)) << "line " << j;
+            EXPECT_EQ (bitsOf (a.readOffset), bitsOf (b.readOffset)) << "line " << j;
             EXPECT_EQ (a.phase, b.phase) << "line " << j;
         }
 
@@ -457,7 +450,7 @@ static void checkAWrittenMinusZeroTakesTheSignOfTheLinesLastOutputInBothReverbPa
         EXPECT_EQ (firstDifference (ring0[0], ring0[1]), -1) << "line 0 wrote different samples";
         // Until line 13 (144 samples) hears itself, every fourth sample line 0 writes is that zero.
         for (size_t w = 1; w < 144; w += 4)
-            EXPECT_EQ (bits (ring0[1][w]), bits (c.written)) << "sample-by-sample path, slot " << w;
+            EXPECT_EQ (bitsOf (ring0[1][w]), bitsOf (c.written)) << "sample-by-sample path, slot " << w;
         EXPECT_LE (ReverbTestAccess::samplesRunOneByOne (chunked), 128u) << "the chunked reverb no longer runs in chunks";
     }
 }
@@ -845,7 +838,7 @@ static void checkTheBlockRoutineEqualsItsSampleBySampleTwinNearTheSmallestNormal
             EXPECT_EQ (firstDifference (blockWiseMemories[line], oneByOneMemories[line]), -1) << "chorus line " << line << " (channel x 3 + voice) wrote other samples";
         if (c.plusZeroAt >= 0)
         {
-            EXPECT_EQ (bits (blockWise[0][static_cast<size_t> (c.plusZeroAt)]), 0u) << "output sample " << c.plusZeroAt << " must be +0, as the sample-by-sample paths give it";
+            EXPECT_EQ (bitsOf (blockWise[0][static_cast<size_t> (c.plusZeroAt)]), 0u) << "output sample " << c.plusZeroAt << " must be +0, as the sample-by-sample paths give it";
         }
     }
 }
