@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -127,6 +128,19 @@ struct MaybeFlushToZero
 
     std::optional<juce::ScopedNoDenormals> noDenormals;
 };
+
+/**
+    Makes every line of the chorus run processSample on every sample, heard or not, and so
+    take no block path: a feedback shaper that is not the identity function itself, though it
+    returns its argument. The same sound, if every block path is right.
+*/
+void runEveryLineSampleBySample (ChorusMultiVoice& chorus)
+{
+    for (auto& channel : chorus.voices)
+        for (auto& line : channel)
+            line->shaper = [] (float x)
+            { return x; };
+}
 } // namespace
 
 static void checkAModulatedDelayRunBlockWiseEqualsProcessSampleBitForBit()
@@ -207,11 +221,7 @@ static void checkAModulatedDelayRunBlockWiseEqualsProcessSampleBitForBit()
 
         EXPECT_EQ (firstDifference (expected, actual), -1) << "the block path moved an output bit";
         EXPECT_EQ (firstDifference (writtenExpected, writtenActual), -1) << "the block path wrote another sample";
-        EXPECT_EQ (blockWise.writePos, reference.writePos) << "write position";
-        EXPECT_EQ (blockWise.phase, reference.phase) << "oscillator phase";
-        EXPECT_EQ (bitsOf (blockWise.readOffset), bitsOf (reference.readOffset)) << "read offset";
-        EXPECT_EQ (bitsOf (blockWise.lastOutput), bitsOf (reference.lastOutput)) << "last output";
-        EXPECT_EQ (blockWise.feedback.snap, reference.feedback.snap) << "feedback smoother stepped";
+        EXPECT_EQ (lineStateDifference (blockWise, reference), "") << "the block path left another state";
     }
 }
 
@@ -366,12 +376,7 @@ static void checkTheReverbInChunksEqualsItsSampleBySamplePathBitForBit()
         }
         for (size_t j = 0; j < 16; ++j)
         {
-            const auto& a = ReverbTestAccess::line (chunked, j);
-            const auto& b = ReverbTestAccess::line (sampleBySample, j);
-            EXPECT_EQ (a.writePos, b.writePos) << "line " << j;
-            EXPECT_EQ (bitsOf (a.lastOutput), bitsOf (b.lastOutput)) << "line " << j;
-            EXPECT_EQ (bitsOf (a.readOffset), bitsOf (b.readOffset)) << "line " << j;
-            EXPECT_EQ (a.phase, b.phase) << "line " << j;
+            EXPECT_EQ (lineStateDifference (ReverbTestAccess::line (chunked, j), ReverbTestAccess::line (sampleBySample, j)), "") << "line " << j;
         }
 
         EXPECT_LE (ReverbTestAccess::samplesRunOneByOne (chunked), 128u) << "the chunked reverb no longer runs in chunks";
@@ -601,9 +606,7 @@ TEST (BlockPaths, ALineRunUnheardMovesOnExactlyAsProcessSampleWould)
 
 static void checkAChorusWhoseShutVoicesSkipTheirReadsEqualsOneRunSampleBySample()
 {
-    // The reference chorus's lines have a feedback shaper that is not the identity function
-    // itself (though it returns its argument), so they run processSample on every sample,
-    // heard or not: the same sound, without any block path.
+    // The reference chorus's lines run processSample on every sample (runEveryLineSampleBySample).
     enum Input : uint32_t
     {
         signedZeros = 1,  ///< stretches of -0 and +0 (the test signal's silences hold -0 too)
@@ -639,9 +642,7 @@ static void checkAChorusWhoseShutVoicesSkipTheirReadsEqualsOneRunSampleBySample(
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        std::optional<juce::ScopedNoDenormals> flushToZero;
-        if (c.flushToZero)
-            flushToZero.emplace();
+        const MaybeFlushToZero flush (c.flushToZero);
 
         std::vector<float> signals[2];
         for (uint32_t ch = 0; ch < 2; ++ch)
@@ -668,14 +669,9 @@ static void checkAChorusWhoseShutVoicesSkipTheirReadsEqualsOneRunSampleBySample(
             signals[0][c.length * 4 / 5 + 1] = -3.0e38f;
         }
 
-        uint32_t largest = 0;
-        for (auto n : c.blocks)
-            largest = std::max (largest, n);
+        const auto largest = *std::max_element (c.blocks.begin(), c.blocks.end());
         ChorusMultiVoice skipping (c.channels, largest, c.rate, 3), reference (c.channels, largest, c.rate, 3);
-        for (auto& row : reference.voices)
-            for (auto& line : row)
-                line->shaper = [] (float x)
-                { return x; };
+        runEveryLineSampleBySample (reference);
 
         std::vector<float> outputs[2][2];
         for (int which = 0; which < 2; ++which)
@@ -758,8 +754,7 @@ struct TwinCase
 
 /**
     The case through a processor at its defaults but Voice Count, in host blocks. With
-    oneByOne, its chorus lines run processSample (a feedback shaper that is not the identity
-    function itself, though it returns its argument) and its reverb runs sample by sample: the
+    oneByOne, its chorus lines run processSample and its reverb runs sample by sample: the
     same sound, if every block path is right. The chorus lines' memories are left in
     lineMemories, [channel x 3 + voice]: a shut voice's writes show there before it is heard.
 */
@@ -770,10 +765,7 @@ Channels renderThroughTheBlockRoutine (const TwinCase& c, bool oneByOne, Channel
     *processor.voiceCountParam = c.voiceCount;
     if (oneByOne)
     {
-        for (auto& channel : ProcessorTestAccess::chorus (processor).voices)
-            for (auto& line : channel)
-                line->shaper = [] (float x)
-                { return x; };
+        runEveryLineSampleBySample (ProcessorTestAccess::chorus (processor));
         ReverbTestAccess::runSampleBySampleFromNowOn (ProcessorTestAccess::reverb (processor));
     }
 
