@@ -17,6 +17,7 @@
 #include "engine/BrumeVerb.h"
 #include "engine/ChorusMultiVoice.h"
 #include "engine/FloatBits.h"
+#include "engine/InterpolatedRead.h"
 #include "engine/ModulatedDelay.h"
 
 #include <gtest/gtest.h>
@@ -277,7 +278,7 @@ namespace
 /** How many slots short of its ring's end a chunk of n starts the line's reads (reads of n + 2 slots pass the end below 2). */
 int32_t slotsShortOfTheRingEnd (const ModulatedDelay& line, int32_t n)
 {
-    const auto first = static_cast<int32_t> (static_cast<float> (line.writePos) - line.readOffset);
+    const auto first = static_cast<int32_t> (positionBehind (line.writePos, line.readOffset));
     return line.ringSize() - n - line.slotOf (first, line.writePos);
 }
 
