@@ -16,13 +16,15 @@
 #include "engine/BasicDelay.h"
 #include "engine/BrumeVerb.h"
 #include "engine/ChorusMultiVoice.h"
+#include "engine/FloatBits.h"
+#include "engine/InterpolatedRead.h"
 #include "engine/ModulatedDelay.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -33,13 +35,6 @@
 namespace
 {
 using Channels = std::vector<std::vector<float>>;
-
-uint32_t bits (float x)
-{
-    uint32_t b;
-    std::memcpy (&b, &x, sizeof b);
-    return b;
-}
 
 /**
     The test signal with stretches of -0, +0 and of values near the smallest normal float (some
@@ -82,14 +77,14 @@ std::vector<float> awkwardSignal (size_t n, uint32_t seed, bool nonFinite, size_
 long firstDifference (const std::vector<float>& a, const std::vector<float>& b)
 {
     for (size_t i = 0; i < a.size(); ++i)
-        if (bits (a[i]) != bits (b[i]))
+        if (bitsOf (a[i]) != bitsOf (b[i]))
             return static_cast<long> (i);
     return a.size() == b.size() ? -1 : static_cast<long> (std::min (a.size(), b.size()));
 }
 
 bool sameSmoother (const OnePoleSmoother& a, const OnePoleSmoother& b)
 {
-    return bits (a.current) == bits (b.current) && bits (a.target) == bits (b.target) && a.snap == b.snap;
+    return bitsOf (a.current) == bitsOf (b.current) && bitsOf (a.target) == bitsOf (b.target) && a.snap == b.snap;
 }
 
 /** What differs between two lines' states (phase, smoothers, write position, memory, last read), or "". */
@@ -101,7 +96,7 @@ std::string lineStateDifference (const ModulatedDelay& a, const ModulatedDelay& 
         if (! same)
             found += std::string (found.empty() ? "" : ", ") + what;
     };
-    check (std::memcmp (&a.phase, &b.phase, sizeof a.phase) == 0, "phase");
+    check (bitsOf (a.phase) == bitsOf (b.phase), "phase");
     check (sameSmoother (a.phaseOffset, b.phaseOffset), "phase offset");
     check (sameSmoother (a.shape, b.shape), "shape");
     check (sameSmoother (a.delay, b.delay), "delay");
@@ -109,8 +104,8 @@ std::string lineStateDifference (const ModulatedDelay& a, const ModulatedDelay& 
     check (sameSmoother (a.feedback, b.feedback), "feedback smoother");
     check (a.writePos == b.writePos && a.slotMap().offset == b.slotMap().offset, "write position");
     check (firstDifference (a.buffer, b.buffer) == -1, "memory");
-    check (bits (a.readOffset) == bits (b.readOffset), "readOffset");
-    check (bits (a.lastOutput) == bits (b.lastOutput), "lastOutput");
+    check (bitsOf (a.readOffset) == bitsOf (b.readOffset), "readOffset");
+    check (bitsOf (a.lastOutput) == bitsOf (b.lastOutput), "lastOutput");
     return found;
 }
 
@@ -134,6 +129,19 @@ struct MaybeFlushToZero
 
     std::optional<juce::ScopedNoDenormals> noDenormals;
 };
+
+/**
+    Makes every line of the chorus run processSample on every sample, heard or not, and so
+    take no block path: a feedback shaper that is not the identity function itself, though it
+    returns its argument. The same sound, if every block path is right.
+*/
+void runEveryLineSampleBySample (ChorusMultiVoice& chorus)
+{
+    for (auto& channel : chorus.voices)
+        for (auto& line : channel)
+            line->shaper = [] (float x)
+            { return x; };
+}
 } // namespace
 
 static void checkAModulatedDelayRunBlockWiseEqualsProcessSampleBitForBit()
@@ -214,11 +222,7 @@ static void checkAModulatedDelayRunBlockWiseEqualsProcessSampleBitForBit()
 
         EXPECT_EQ (firstDifference (expected, actual), -1) << "the block path moved an output bit";
         EXPECT_EQ (firstDifference (writtenExpected, writtenActual), -1) << "the block path wrote another sample";
-        EXPECT_EQ (blockWise.writePos, reference.writePos) << "write position";
-        EXPECT_EQ (blockWise.phase, reference.phase) << "oscillator phase";
-        EXPECT_EQ (bits (blockWise.readOffset), bits (reference.readOffset)) << "read offset";
-        EXPECT_EQ (bits (blockWise.lastOutput), bits (reference.lastOutput)) << "last output";
-        EXPECT_EQ (blockWise.feedback.snap, reference.feedback.snap) << "feedback smoother stepped";
+        EXPECT_EQ (lineStateDifference (blockWise, reference), "") << "the block path left another state";
     }
 }
 
@@ -274,7 +278,7 @@ namespace
 /** How many slots short of its ring's end a chunk of n starts the line's reads (reads of n + 2 slots pass the end below 2). */
 int32_t slotsShortOfTheRingEnd (const ModulatedDelay& line, int32_t n)
 {
-    const auto first = static_cast<int32_t> (static_cast<float> (line.writePos) - line.readOffset);
+    const auto first = static_cast<int32_t> (positionBehind (line.writePos, line.readOffset));
     return line.ringSize() - n - line.slotOf (first, line.writePos);
 }
 
@@ -373,12 +377,7 @@ static void checkTheReverbInChunksEqualsItsSampleBySamplePathBitForBit()
         }
         for (size_t j = 0; j < 16; ++j)
         {
-            const auto& a = ReverbTestAccess::line (chunked, j);
-            const auto& b = ReverbTestAccess::line (sampleBySample, j);
-            EXPECT_EQ (a.writePos, b.writePos) << "line " << j;
-            EXPECT_EQ (bits (a.lastOutput), bits (b.lastOutput)) << "line " << j;
-            EXPECT_EQ (bits (a.readOffset), bits (b.readOffset)) << "line " << j;
-            EXPECT_EQ (a.phase, b.phase) << "line " << j;
+            EXPECT_EQ (lineStateDifference (ReverbTestAccess::line (chunked, j), ReverbTestAccess::line (sampleBySample, j)), "") << "line " << j;
         }
 
         EXPECT_LE (ReverbTestAccess::samplesRunOneByOne (chunked), 128u) << "the chunked reverb no longer runs in chunks";
@@ -457,7 +456,7 @@ static void checkAWrittenMinusZeroTakesTheSignOfTheLinesLastOutputInBothReverbPa
         EXPECT_EQ (firstDifference (ring0[0], ring0[1]), -1) << "line 0 wrote different samples";
         // Until line 13 (144 samples) hears itself, every fourth sample line 0 writes is that zero.
         for (size_t w = 1; w < 144; w += 4)
-            EXPECT_EQ (bits (ring0[1][w]), bits (c.written)) << "sample-by-sample path, slot " << w;
+            EXPECT_EQ (bitsOf (ring0[1][w]), bitsOf (c.written)) << "sample-by-sample path, slot " << w;
         EXPECT_LE (ReverbTestAccess::samplesRunOneByOne (chunked), 128u) << "the chunked reverb no longer runs in chunks";
     }
 }
@@ -608,9 +607,7 @@ TEST (BlockPaths, ALineRunUnheardMovesOnExactlyAsProcessSampleWould)
 
 static void checkAChorusWhoseShutVoicesSkipTheirReadsEqualsOneRunSampleBySample()
 {
-    // The reference chorus's lines have a feedback shaper that is not the identity function
-    // itself (though it returns its argument), so they run processSample on every sample,
-    // heard or not: the same sound, without any block path.
+    // The reference chorus's lines run processSample on every sample (runEveryLineSampleBySample).
     enum Input : uint32_t
     {
         signedZeros = 1,  ///< stretches of -0 and +0 (the test signal's silences hold -0 too)
@@ -646,9 +643,7 @@ static void checkAChorusWhoseShutVoicesSkipTheirReadsEqualsOneRunSampleBySample(
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        std::optional<juce::ScopedNoDenormals> flushToZero;
-        if (c.flushToZero)
-            flushToZero.emplace();
+        const MaybeFlushToZero flush (c.flushToZero);
 
         std::vector<float> signals[2];
         for (uint32_t ch = 0; ch < 2; ++ch)
@@ -675,14 +670,9 @@ static void checkAChorusWhoseShutVoicesSkipTheirReadsEqualsOneRunSampleBySample(
             signals[0][c.length * 4 / 5 + 1] = -3.0e38f;
         }
 
-        uint32_t largest = 0;
-        for (auto n : c.blocks)
-            largest = std::max (largest, n);
+        const auto largest = *std::max_element (c.blocks.begin(), c.blocks.end());
         ChorusMultiVoice skipping (c.channels, largest, c.rate, 3), reference (c.channels, largest, c.rate, 3);
-        for (auto& row : reference.voices)
-            for (auto& line : row)
-                line->shaper = [] (float x)
-                { return x; };
+        runEveryLineSampleBySample (reference);
 
         std::vector<float> outputs[2][2];
         for (int which = 0; which < 2; ++which)
@@ -765,8 +755,7 @@ struct TwinCase
 
 /**
     The case through a processor at its defaults but Voice Count, in host blocks. With
-    oneByOne, its chorus lines run processSample (a feedback shaper that is not the identity
-    function itself, though it returns its argument) and its reverb runs sample by sample: the
+    oneByOne, its chorus lines run processSample and its reverb runs sample by sample: the
     same sound, if every block path is right. The chorus lines' memories are left in
     lineMemories, [channel x 3 + voice]: a shut voice's writes show there before it is heard.
 */
@@ -777,10 +766,7 @@ Channels renderThroughTheBlockRoutine (const TwinCase& c, bool oneByOne, Channel
     *processor.voiceCountParam = c.voiceCount;
     if (oneByOne)
     {
-        for (auto& channel : ProcessorTestAccess::chorus (processor).voices)
-            for (auto& line : channel)
-                line->shaper = [] (float x)
-                { return x; };
+        runEveryLineSampleBySample (ProcessorTestAccess::chorus (processor));
         ReverbTestAccess::runSampleBySampleFromNowOn (ProcessorTestAccess::reverb (processor));
     }
 
@@ -845,7 +831,7 @@ static void checkTheBlockRoutineEqualsItsSampleBySampleTwinNearTheSmallestNormal
             EXPECT_EQ (firstDifference (blockWiseMemories[line], oneByOneMemories[line]), -1) << "chorus line " << line << " (channel x 3 + voice) wrote other samples";
         if (c.plusZeroAt >= 0)
         {
-            EXPECT_EQ (bits (blockWise[0][static_cast<size_t> (c.plusZeroAt)]), 0u) << "output sample " << c.plusZeroAt << " must be +0, as the sample-by-sample paths give it";
+            EXPECT_EQ (bitsOf (blockWise[0][static_cast<size_t> (c.plusZeroAt)]), 0u) << "output sample " << c.plusZeroAt << " must be +0, as the sample-by-sample paths give it";
         }
     }
 }

@@ -1,4 +1,5 @@
 // The block routine through CVIAudioProcessor: gains, Mind mapping, bypass, requests, layouts, long blocks.
+#include "PreparedProcessor.h"
 #include "ProcessorTestAccess.h"
 #include "ReverbTestAccess.h"
 
@@ -16,23 +17,7 @@ using Channels = std::vector<std::vector<float>>;
 /** A prepared processor and a way to push blocks through it. */
 struct Rig
 {
-    explicit Rig (double rate = 48000.0, int blockSize = 512, bool mono = false)
-    {
-        if (mono)
-        {
-            juce::AudioProcessor::BusesLayout layout;
-            layout.inputBuses.add (juce::AudioChannelSet::mono());
-            layout.outputBuses.add (juce::AudioChannelSet::mono());
-            EXPECT_TRUE (processor->setBusesLayout (layout)) << "mono layout refused";
-        }
-        prepare (rate, blockSize);
-    }
-
-    void prepare (double rate, int blockSize)
-    {
-        processor->setRateAndBufferSizeDetails (rate, blockSize);
-        processor->prepareToPlay (rate, blockSize);
-    }
+    explicit Rig (double rate = 48000.0, int blockSize = 512, bool mono = false) { prepareProcessor (*processor, rate, blockSize, mono); }
 
     int channels() const { return processor->getTotalNumOutputChannels(); }
 
@@ -177,7 +162,7 @@ TEST (BlockRoutine, FirstBlockAfterPrepareToPlayPlaysAtTheTargetGainsWithoutAFad
     rig.process (rig.noise (512, 1));
 
     *rig->dryParam = 0.0f;
-    rig.prepare (48000.0, 512);
+    prepareProcessor (*rig, 48000.0, 512, false);
     const auto in = rig.noise (512, 2);
     const auto out = rig.process (in);
     for (size_t c = 0; c < 2; ++c)

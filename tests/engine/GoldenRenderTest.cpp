@@ -19,6 +19,7 @@
 #include "TestSignal.h"
 #include "engine/BrumeVerb.h"
 #include "engine/ChorusMultiVoice.h"
+#include "engine/FloatBits.h"
 #include "engine/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -52,13 +53,6 @@ std::vector<float> flatten (const Channels& channels)
     for (const auto& channel : channels)
         all.insert (all.end(), channel.begin(), channel.end());
     return all;
-}
-
-uint32_t bitsOf (float x)
-{
-    uint32_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    return bits;
 }
 
 /** Writes the render in update mode; otherwise compares it bit for bit with the stored file. */

@@ -14,6 +14,7 @@
 // If the results change on purpose, the Linux run prints the new hashes.
 #include "PreparedProcessor.h"
 #include "ProcessorTestAccess.h"
+#include "ResultHash.h"
 #include "engine/FloatBits.h"
 #include "engine/OnePoleSmoother.h"
 
@@ -31,13 +32,6 @@ constexpr uint64_t coefficientHash = 0xf6f6398cd1197827;
 /** Hash of the gain targets for every grid value of "Dry", then "Wet", then "Mind". */
 constexpr uint64_t gainHash = 0x0f6b884e71c03f6e;
 
-/** FNV-1a, one step per 32-bit result. */
-struct Hash
-{
-    uint64_t value = 0xcbf29ce484222325ull;
-    void add (float result) { value = (value ^ bitsOf (result)) * 0x100000001b3ull; }
-};
-
 /** Every value a float parameter can hold: its range's grid, start to end. */
 std::vector<float> gridOf (juce::AudioParameterFloat& parameter)
 {
@@ -52,15 +46,15 @@ std::vector<float> gridOf (juce::AudioParameterFloat& parameter)
 
 TEST (LibraryMath, SmootherCoefficientsAreTheSameOnEveryPlatformForEveryTimeConstant)
 {
-    Hash hash;
+    uint64_t hash = fnvOffset;
     OnePoleSmoother smoother;
     for (int n = 0; n <= 1 << 20; ++n)
     {
         smoother.setCoefficient (n);
-        hash.add (smoother.coef);
+        hash = fnvStep (hash, bitsOf (smoother.coef));
     }
-    EXPECT_EQ (hash.value, coefficientHash) << "the hash of the smoother coefficients is 0x" << std::hex << hash.value
-                                            << ": not the Linux build's (or, on Linux, the constant is out of date)";
+    EXPECT_EQ (hash, coefficientHash) << "the hash of the smoother coefficients is 0x" << std::hex << hash
+                                      << ": not the Linux build's (or, on Linux, the constant is out of date)";
 }
 
 TEST (LibraryMath, DecibelGainsAreTheSameOnEveryPlatformForEveryParameterValue)
@@ -70,7 +64,7 @@ TEST (LibraryMath, DecibelGainsAreTheSameOnEveryPlatformForEveryParameterValue)
     juce::AudioBuffer<float> buffer (2, 1);
     juce::MidiBuffer midi;
 
-    Hash hash;
+    uint64_t hash = fnvOffset;
     size_t values = 0;
     // Each value goes in as the host would set it; the block routine reads it at the next block.
     auto gainsFor = [&] (juce::AudioParameterFloat& parameter, const OnePoleSmoother& gain)
@@ -81,7 +75,7 @@ TEST (LibraryMath, DecibelGainsAreTheSameOnEveryPlatformForEveryParameterValue)
             ASSERT_EQ (bitsOf (parameter.get()), bitsOf (value)) << parameter.getName (32) << " " << value << " does not come back as itself";
             buffer.clear();
             processor.processBlock (buffer, midi);
-            hash.add (gain.target);
+            hash = fnvStep (hash, bitsOf (gain.target));
             ++values;
         }
     };
@@ -90,6 +84,6 @@ TEST (LibraryMath, DecibelGainsAreTheSameOnEveryPlatformForEveryParameterValue)
     gainsFor (*processor.mindParam, ProcessorTestAccess::reverb (processor).wetLevel);
 
     EXPECT_EQ (values, 2101u + 2101u + 10001u) << "the grids are not the parameters' 0.01 steps";
-    EXPECT_EQ (hash.value, gainHash) << "the hash of the decibel gains is 0x" << std::hex << hash.value
-                                     << ": not the Linux build's (or, on Linux, the constant is out of date)";
+    EXPECT_EQ (hash, gainHash) << "the hash of the decibel gains is 0x" << std::hex << hash
+                               << ": not the Linux build's (or, on Linux, the constant is out of date)";
 }

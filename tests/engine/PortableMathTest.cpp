@@ -23,6 +23,8 @@
 // functions change on purpose, the Linux run prints the new hashes.
 #include "engine/PortableMath.h"
 #include "EachVectorUnit.h"
+#include "ResultHash.h"
+#include "engine/FloatBits.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +34,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <iomanip>
 #include <limits>
 #include <sstream>
@@ -52,20 +53,6 @@ constexpr uint64_t sinHash = 0xdfa4baed6d309640;
 
 /** Hash of portablePow10 over the bit patterns of [-0, pow10VerifiedMin] (ascending bits, so descending y), as sweep() forms it. */
 constexpr uint64_t pow10Hash = 0x660ef08e8eec19f3;
-
-uint32_t bitsOf (float f)
-{
-    uint32_t i;
-    std::memcpy (&i, &f, sizeof i);
-    return i;
-}
-
-float floatFromBits (uint32_t i)
-{
-    float f;
-    std::memcpy (&f, &i, sizeof f);
-    return f;
-}
 
 std::string hex (uint64_t v)
 {
@@ -145,12 +132,6 @@ float referencePow10 (float y, Tally& tally)
 
 constexpr bool haveReference = LARKSPIRE_MATH_REFERENCE != 0;
 
-constexpr uint64_t fnvOffset = 0xcbf29ce484222325ull;
-constexpr uint64_t fnvPrime = 0x100000001b3ull;
-
-/** One FNV-1a step over a whole word (not byte by byte: one multiply per result keeps the sweep fast). */
-constexpr uint64_t fnvStep (uint64_t hash, uint64_t word) { return (hash ^ word) * fnvPrime; }
-
 /** What a sweep found: the hash of our results, and where they differ from the reference. */
 struct Sweep
 {
@@ -194,7 +175,7 @@ Sweep sweep (uint32_t first, uint32_t last, BlockFunction ours, Reference refere
             {
                 const int n = static_cast<int> (std::min<uint64_t> (pieceSize, end - start));
                 for (int i = 0; i < n; ++i)
-                    x[static_cast<size_t> (i)] = floatFromBits (static_cast<uint32_t> (first + (start + static_cast<uint64_t> (i)) * stride));
+                    x[static_cast<size_t> (i)] = floatWithBits (static_cast<uint32_t> (first + (start + static_cast<uint64_t> (i)) * stride));
                 ours (x.data(), y.data(), n);
 
                 const auto numResults = static_cast<size_t> (n);
@@ -353,7 +334,7 @@ TEST (PortableMath, SineOfMinusXIsMinusSineOfX)
     // Bit patterns 4099 apart across all finite floats of either sign.
     for (uint32_t bits = 0; bits < 0x7f800000u; bits += 4099)
     {
-        const float x = floatFromBits (bits);
+        const float x = floatWithBits (bits);
         const float plus = portableSin (x), minus = portableSin (-x);
         if (std::isnan (plus))
             ASSERT_TRUE (std::isnan (minus)) << std::hexfloat << x;
@@ -368,7 +349,7 @@ TEST (PortableMath, TheBlockSineGivesTheScalarSinesBitsOnEveryVectorUnit)
     // NaNs), then the values around the edges of the ranges.
     std::vector<float> arguments;
     for (uint64_t bits = 0; bits <= 0xffffffffu; bits += 4099)
-        arguments.push_back (floatFromBits (static_cast<uint32_t> (bits)));
+        arguments.push_back (floatWithBits (static_cast<uint32_t> (bits)));
     for (float edge : { 0x1p-12f, 1.5707964f, 3.1415927f, sinVerifiedMax, sinReductionMax })
         for (float x : { std::nextafter (edge, 0.0f), edge, std::nextafter (edge, 2.0f * edge) })
         {
