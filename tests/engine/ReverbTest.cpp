@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bitset>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace
@@ -122,6 +124,74 @@ TEST (BrumeVerb, EachLineKeepsOnlyARingJustLongerThanItsDelay)
             bytes += line.buffer.size() * sizeof (float);
         }
         EXPECT_LT (bytes, rate * 11u) << "the sixteen rings take more than about 0.5 MB at 48 kHz";
+    }
+}
+
+TEST (BrumeVerb, EveryLinesRingHoldsAChunksReadsAtEveryWholeSampleRateFrom8To192kHz)
+{
+    // A chunk reads each line up to its delay back (at the oscillator's trough) and one slot
+    // beyond for the interpolation, while the slot being written must not be among them: a ring
+    // shorter than delay + 2 sends the reverb sample by sample for good, silently. Checked for
+    // every delay a line has at a whole rate from 8 to 192 kHz (whole samples of a prime number
+    // of milliseconds, formed in single precision as the reverb forms them, which reverbs built
+    // at some of the rates confirm), through the ring sizes: a line's ring grows with its reach,
+    // so going up the delays a line needs building only where a delay no longer fits the ring
+    // of the last one built. Without rendering: BlockPaths.TheReverbNeverFallsBack... renders
+    // at some of the rates.
+    const BrumeVerb sample (8000, 1);
+    std::array<int32_t, 16> primes {};
+    for (size_t j = 0; j < 16; ++j)
+        primes[j] = ReverbTestAccess::delayMs (sample, j);
+
+    auto delayAt = [&primes] (uint32_t rate, size_t j)
+    { return static_cast<int32_t> (static_cast<float> (primes[j]) * static_cast<float> (rate) / 1000.0f); };
+    auto maxDelayAt = [] (uint32_t rate)
+    { return static_cast<int32_t> (static_cast<float> (rate) * 7919.0f / 1000.0f); };
+
+    // Every delay that occurs, with the first rate and line that have it (rate 0: none).
+    int32_t longest = 0;
+    for (size_t j = 0; j < 16; ++j)
+        longest = std::max (longest, delayAt (192000, j));
+    std::vector<std::pair<uint32_t, size_t>> firstWith (static_cast<size_t> (longest) + 1, { 0u, 0 });
+    for (uint32_t rate = 8000; rate <= 192000; ++rate)
+        for (size_t j = 0; j < 16; ++j)
+        {
+            auto& first = firstWith[static_cast<size_t> (delayAt (rate, j))];
+            if (first.first == 0)
+                first = { rate, j };
+        }
+
+    int32_t ring = 0;
+    size_t built = 0;
+    for (int32_t delay = 0; delay <= longest; ++delay)
+    {
+        const auto [rate, j] = firstWith[static_cast<size_t> (delay)];
+        if (rate == 0 || delay + 2 <= ring)
+            continue;
+        ring = ModulatedDelay (static_cast<int> (rate), maxDelayAt (rate), delay).ringSize();
+        ++built;
+        EXPECT_GE (ring, delay + 2) << "line " << j << " at " << rate << " Hz: the ring cannot hold a chunk's reads " << delay << " samples back";
+    }
+    EXPECT_GE (built, 12u) << "fewer ring sizes than the delays from 24 to 51648 samples need";
+
+    // The reverb's own lines: at the ends of the sweep, at the ends of the spans of rates where
+    // a delay is a power of two less one (lines 13, 15 and 14: 127, 511 and 255 samples), and
+    // at a rate in every five thousand.
+    std::vector<uint32_t> checked { 8000, 42334, 42666, 46455, 46545, 51000, 51199, 192000 };
+    for (uint32_t rate = 8500; rate < 192000; rate += 4999)
+        checked.push_back (rate);
+    for (auto rate : checked)
+    {
+        SCOPED_TRACE (rate);
+        BrumeVerb verb (rate, 1);
+        ASSERT_EQ (ReverbTestAccess::maxDelay (verb), maxDelayAt (rate));
+        for (size_t j = 0; j < 16; ++j)
+        {
+            const auto delay = delayAt (rate, j);
+            const auto& line = ReverbTestAccess::line (verb, j);
+            ASSERT_EQ (line.delay.current, static_cast<float> (delay)) << "line " << j;
+            EXPECT_GE (line.ringSize(), delay + 2) << "line " << j;
+        }
     }
 }
 
