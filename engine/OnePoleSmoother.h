@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/VectorUnits.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -57,6 +59,37 @@ struct OnePoleSmoother
         jassert (isAtRest());
         snap = false;
         return current;
+    }
+
+    /**
+        The next n values, each handed to use (i, value) in order: one value for the whole
+        block when at rest (so a loop over it stays vectorisable), else a step per sample.
+        Every block loop over a smoother goes through here, so a block gives the values that
+        n calls of next() give.
+    */
+    template <typename Use>
+    LARKSPIRE_INLINE void forEachNext (int n, Use&& use) noexcept
+    {
+        if (n <= 0)
+            return;
+        if (isAtRest())
+        {
+            const float v = nextAtRest();
+            for (int i = 0; i < n; ++i)
+                use (i, v);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                use (i, next());
+        }
+    }
+
+    /** Writes the next n values to out. */
+    LARKSPIRE_INLINE void render (float* out, int n) noexcept
+    {
+        forEachNext (n, [out] (int i, float v)
+                     { out[i] = v; });
     }
 
     /** One step of the glide. */
