@@ -387,15 +387,12 @@ void ModulatedDelay::renderReadOffsets (float* offsets, int n) noexcept
 
     renderOscillator (offsets, n);
 
-    // The oscillator's values become modulations, then distances (each smoother steps once per sample).
-    depth.forEachNext (n, [offsets] (int i, float p)
-                       { offsets[i] = modulationOf (p, offsets[i]); });
     if (offsetIsModulationOnly)
-        delay.forEachNext (n, [offsets] (int i, float d)
-                           { offsets[i] = readDistance (d, offsets[i], true); });
+        OnePoleSmoother::forEachNext (delay, depth, n, [offsets] (int i, float d, float p)
+                                      { offsets[i] = readDistance (d, modulationOf (p, offsets[i]), true); });
     else
-        delay.forEachNext (n, [offsets] (int i, float d)
-                           { offsets[i] = readDistance (d, offsets[i], false); });
+        OnePoleSmoother::forEachNext (delay, depth, n, [offsets] (int i, float d, float p)
+                                      { offsets[i] = readDistance (d, modulationOf (p, offsets[i]), false); });
 
     readOffset = offsets[n - 1];
 }

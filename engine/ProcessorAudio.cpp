@@ -186,11 +186,8 @@ void CVIAudioProcessor::renderBlock (std::array<float*, 2>& channels, int numSam
 
         dryDelays[c]->processBlock (dry, numSamples);
 
-        // out = d x dry + w x out, each product rounded before the sum: the dry products first.
-        dryGain.forEachNext (numSamples, [dry] (int i, float d)
-                             { dry[i] = d * dry[i]; });
-        wetGain.forEachNext (numSamples, [dry, out] (int i, float w)
-                             { out[i] = dry[i] + (w < wetFloor ? 0.0f : w) * out[i]; });
+        OnePoleSmoother::forEachNext (wetGain, dryGain, numSamples, [dry, out] (int i, float w, float d)
+                                      { out[i] = d * dry[i] + (w < wetFloor ? 0.0f : w) * out[i]; });
     }
 }
 
