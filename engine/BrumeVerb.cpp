@@ -161,7 +161,12 @@ void BrumeVerb::process (uint32_t numSamples, float** channels) noexcept
     float* left = channels[0];
     float* right = numChannels >= 2 ? channels[1] : nullptr;
     const auto total = static_cast<int> (numSamples);
-    const int limit = longestChunk();
+    if (chunkLimitStale)
+    {
+        chunkLimit = longestChunk();
+        chunkLimitStale = false;
+    }
+    const int limit = chunkLimit;
 
     for (int done = 0; done < total;)
     {
@@ -175,6 +180,8 @@ void BrumeVerb::process (uint32_t numSamples, float** channels) noexcept
         {
             runSampleBySample (n, chunkLeft, chunkRight);
             samplesRunOneByOne += static_cast<uint64_t> (n);
+            // The lines' smoothers may have ended a glide meanwhile: decide again at the next call.
+            chunkLimitStale = true;
         }
         done += n;
     }
@@ -254,16 +261,17 @@ struct ReadScratch
 };
 
 /**
-    The shared oscillator over a chunk: mod[t] = depth x the oscillator's value at sample t, and
-    the extremes of mod. undo() takes the oscillator back to where it was, for a chunk that
-    cannot run.
+    The shared oscillator over a chunk, run on the first line: mod[t] = depth x the oscillator's
+    value at sample t, and the extremes of mod. A chunk that cannot run gives the first line
+    back the oscillator state of another line, which has not moved.
 */
 struct ChunkModulation
 {
-    LARKSPIRE_INLINE ChunkModulation (ModulatedDelay& line, int n, float* values) noexcept
-        : mod (values), first (line), phaseBefore (line.phase), offsetBefore (line.phaseOffset), shapeBefore (line.shape)
+    LARKSPIRE_INLINE ChunkModulation (ModulatedDelay& first, int n, float* values) noexcept
+        : mod (values)
     {
         first.renderOscillator (values, n);
+        lastLfo = values[n - 1];
         const float p = first.depth.current;
         for (int t = 0; t < n; ++t)
             values[t] = p * values[t];
@@ -280,24 +288,13 @@ struct ChunkModulation
         finite = sum == 0.0f;
     }
 
-    LARKSPIRE_INLINE void undo() noexcept
-    {
-        first.phase = phaseBefore;
-        first.phaseOffset = offsetBefore;
-        first.shape = shapeBefore;
-    }
-
     /** The read distance of a line with delay d at modulation m: d - d x m, as processSample forms it. */
     LARKSPIRE_INLINE static float distance (float d, float m) noexcept { return d - d * m; }
 
     const float* mod;
+    float lastLfo; ///< the oscillator's value at the chunk's last sample
     float lowest, highest;
     bool finite;
-
-private:
-    ModulatedDelay& first;
-    const double phaseBefore;
-    const OnePoleSmoother offsetBefore, shapeBefore;
 };
 
 /** The nearest and farthest read distances of a line over the chunk (rounding is monotonic, so the extremes of mod give them). */
@@ -423,7 +420,8 @@ struct BrumeVerb::Chunk
         ChunkModulation modulation (*verb.lines[0], n, work.modulation.data());
         if (! fits (verb.lines, n, modulation))
         {
-            modulation.undo();
+            // The lines share their oscillator, so line 1 still holds the first line's state before it ran.
+            verb.lines[0]->copyOscillatorFrom (*verb.lines[1], false);
             return false;
         }
 
@@ -545,19 +543,8 @@ struct BrumeVerb::Chunk
     LARKSPIRE_INLINE static void advanceLines (Lines& lines, int n, const ChunkModulation& m) noexcept
     {
         const auto& first = *lines[0];
-        for (size_t j = 0; j < lines.size(); ++j)
-        {
-            auto& line = *lines[j];
-            const int32_t last = line.writePos + n - 1;
-            line.readOffset = ChunkModulation::distance (line.delay.current, m.mod[n - 1]);
-            line.lastOutput = line.readAt (last, line.readOffset);
-            line.feedback.nextAtRest();
-            line.delay.nextAtRest();
-            line.depth.nextAtRest();
-            line.advanceWritePosition (n);
-            if (j > 0)
-                line.copyOscillatorFrom (first, false);
-        }
+        for (const auto& line : lines)
+            line->endRun (n, m.lastLfo, first);
     }
 
     /** Mix: dry level x input + wet level x output, in place. */
