@@ -256,34 +256,38 @@ namespace
 /** Per-sample work areas of one line's reads in a chunk. */
 struct ReadScratch
 {
-    std::array<float, BrumeVerb::maxChunk> distance, fraction;
+    std::array<float, BrumeVerb::maxChunk> fraction;
     std::array<int32_t, BrumeVerb::maxChunk> slot0, slot1;
 };
 
 /**
     The shared oscillator over a chunk, run on the first line: mod[t] = depth x the oscillator's
-    value at sample t, and the extremes of mod. A chunk that cannot run gives the first line
-    back the oscillator state of another line, which has not moved.
+    value at sample t, and the extremes of mod. `values` holds maxChunk + 1 floats: mod starts
+    at its second, so that previous[t] = mod[t - 1] (previous[0] is 0, never used). A chunk
+    that cannot run gives the first line back the oscillator state of another line, which has
+    not moved.
 */
 struct ChunkModulation
 {
     LARKSPIRE_INLINE ChunkModulation (ModulatedDelay& first, int n, float* values) noexcept
-        : mod (values)
+        : previous (values), mod (values + 1)
     {
-        first.renderOscillator (values, n);
-        lastLfo = values[n - 1];
+        float* m = values + 1;
+        values[0] = 0.0f;
+        first.renderOscillator (m, n);
+        lastLfo = m[n - 1];
         const float p = first.depth.current;
         for (int t = 0; t < n; ++t)
-            values[t] = p * values[t];
+            m[t] = p * m[t];
 
         float sum = 0.0f;
-        lowest = values[0];
-        highest = values[0];
+        lowest = m[0];
+        highest = m[0];
         for (int t = 0; t < n; ++t)
         {
-            lowest = std::min (lowest, values[t]);
-            highest = std::max (highest, values[t]);
-            sum += values[t] * 0.0f; // NaN once any value is NaN or infinite
+            lowest = std::min (lowest, m[t]);
+            highest = std::max (highest, m[t]);
+            sum += m[t] * 0.0f; // NaN once any value is NaN or infinite
         }
         finite = sum == 0.0f;
     }
@@ -291,6 +295,7 @@ struct ChunkModulation
     /** The read distance of a line with delay d at modulation m: d - d x m, as processSample forms it. */
     LARKSPIRE_INLINE static float distance (float d, float m) noexcept { return d - d * m; }
 
+    const float* previous;
     const float* mod;
     float lastLfo; ///< the oscillator's value at the chunk's last sample
     float lowest, highest;
@@ -309,22 +314,30 @@ struct DistanceRange
     const float nearest, farthest;
 };
 
-/** Sample t's read distance: the one the previous sample left (the line's readOffset for t = 0). */
-LARKSPIRE_INLINE void chunkDistances (const ModulatedDelay& line, const ChunkModulation& m, int n, float* distance) noexcept
+/** A line's read distances over a chunk: sample t reads where the previous sample left the line (at its readOffset for t = 0). */
+struct ChunkDistances
 {
-    const float d = line.delay.current;
-    distance[0] = line.readOffset;
-    for (int t = 1; t < n; ++t)
-        distance[t] = ChunkModulation::distance (d, m.mod[t - 1]);
-}
+    LARKSPIRE_INLINE ChunkDistances (const ModulatedDelay& line, const ChunkModulation& m) noexcept
+        : previous (m.previous), delay (line.delay.current), first (line.readOffset)
+    {
+    }
 
-/** values[t] = the line's value at distance[t] behind w0 + t, times gain, wherever the reads land (either pass). */
-LARKSPIRE_INLINE void readAnyPass (const ModulatedDelay& line, int32_t w0, int n, float gain, float* values, ReadScratch& scratch) noexcept
+    /** Branch-free, so that the loops over the chunk that use it stay vectorisable. */
+    LARKSPIRE_INLINE float at (int t) const noexcept
+    {
+        return selectFloat (t == 0, first, ChunkModulation::distance (delay, previous[t]));
+    }
+
+    const float* previous;
+    const float delay, first;
+};
+
+/** values[t] = the line's value at its distance t behind w0 + t, times gain, wherever the reads land (either pass). */
+LARKSPIRE_INLINE void readAnyPass (const ModulatedDelay& line, const ChunkDistances& distances, int32_t w0, int n, float gain, float* values, ReadScratch& scratch) noexcept
 {
     const float* data = line.buffer.data();
     const int32_t length = line.bufferLength;
     const SlotMap map = line.slotMap();
-    const float* distance = scratch.distance.data();
     float* fraction = scratch.fraction.data();
     int32_t* slot0 = scratch.slot0.data();
     int32_t* slot1 = scratch.slot1.data();
@@ -332,7 +345,7 @@ LARKSPIRE_INLINE void readAnyPass (const ModulatedDelay& line, int32_t w0, int n
     for (int t = 0; t < n; ++t)
     {
         const int32_t w = w0 + t;
-        const auto p = slotsAt (wrappedPositionBehind (w, distance[t], length), length);
+        const auto p = slotsAt (wrappedPositionBehind (w, distances.at (t), length), length);
         fraction[t] = p.frac;
         slot0[t] = map.slotOf (p.i0, w);
         slot1[t] = map.slotOf (p.i1, w);
@@ -346,60 +359,38 @@ LARKSPIRE_INLINE void readAnyPass (const ModulatedDelay& line, int32_t w0, int n
 }
 
 /**
-    readAnyPass for reads that all lie in the current pass (the usual case). Over a chunk the
-    read position moves by one sample per sample give or take a fraction (the modulation is
-    slow), so the first slot read is w0 + t plus one of two neighbouring offsets, and the second
-    slot follows it. Then the values come from three contiguous runs of memory instead of one
-    load per slot; where that does not hold, or the runs would pass the ring's end, slot by slot.
+    readAnyPass for reads that all lie in the current pass (the usual case), in one loop; false
+    where it cannot tell them (values then undefined). Over a chunk the read position moves by
+    one sample per sample give or take a fraction (the modulation is slow), so the first slot
+    read is w0 + t plus the first sample's offset, less one, the same or plus one, and the
+    second slot follows it: the values come from four contiguous runs of memory instead of one
+    load per slot. False where that does not hold, or the runs would pass the ring's end.
 */
-LARKSPIRE_INLINE void readInPass (const ModulatedDelay& line, int32_t w0, int n, float gain, float* values, ReadScratch& scratch) noexcept
+LARKSPIRE_INLINE bool readInPass (const ModulatedDelay& line, const ChunkDistances& distances, int32_t w0, int n, float gain, float* values) noexcept
 {
-    const float* data = line.buffer.data();
-    const SlotMap map = line.slotMap();
-    const float* distance = scratch.distance.data();
-    float* fraction = scratch.fraction.data();
-    int32_t* lead = scratch.slot0.data(); // first slot less t, relative to sample 0's
-    int32_t* step = scratch.slot1.data(); // second slot less first slot
-
     // Positions lie in [0, w0 + t]: no wrap.
-    const int32_t first0 = slotsAt (positionBehind (w0, distance[0])).i0;
-    uint32_t notUpOrLevel = 0, notDownOrLevel = 0, stepsOtherThanOne = 0;
+    const int32_t first0 = slotsAt (positionBehind (w0, distances.first)).i0;
+    // The runs take slots base to base + n + 2. Logical position -1 (the previous pass) follows
+    // on in a ring only; in a whole buffer its slot lies far above every base that passes.
+    const int32_t base = line.slotMap().slotInPass (first0 - 1);
+    if (base > line.ringSize() - n - 3)
+        return false;
+
+    const float* run = line.buffer.data() + base;
+    uint32_t unreadable = 0;
     for (int t = 0; t < n; ++t)
     {
-        const auto p = slotsAt (positionBehind (w0 + t, distance[t]));
-        const int32_t relative = p.i0 - t - first0;
-        fraction[t] = p.frac;
-        lead[t] = relative;
-        step[t] = p.i1 - p.i0;
-        notUpOrLevel |= static_cast<uint32_t> (relative) & ~1u;       // 0 for relative 0 or 1
-        notDownOrLevel |= static_cast<uint32_t> (relative + 1) & ~1u; // 0 for relative -1 or 0
-        stepsOtherThanOne |= static_cast<uint32_t> (p.i1 - p.i0) ^ 1u;
+        const auto p = slotsAt (positionBehind (w0 + t, distances.at (t)));
+        const int32_t lead = p.i0 - t - first0; // -1, 0 or 1 where the runs hold the slots
+        unreadable |= static_cast<uint32_t> (lead + 1) > 2u ? 1u : 0u;
+        unreadable |= static_cast<uint32_t> (p.i1 - p.i0) ^ 1u;
+        const bool behind = lead < 0;
+        const bool ahead = lead > 0;
+        const float y0 = selectFloat (ahead, run[t + 2], selectFloat (behind, run[t], run[t + 1]));
+        const float y1 = selectFloat (ahead, run[t + 3], selectFloat (behind, run[t + 1], run[t + 2]));
+        values[t] = ((y1 - y0) * p.frac + y0) * gain;
     }
-
-    const int32_t lowest = notUpOrLevel == 0 ? 0 : -1;
-    // The runs take slots base to base + n + 1. Logical position -1 (the previous pass) follows
-    // on in a ring only; in a whole buffer its slot lies far above every base that passes.
-    const int32_t base = map.slotInPass (first0 + lowest);
-    if ((notUpOrLevel == 0 || notDownOrLevel == 0) && stepsOtherThanOne == 0 && base <= line.ringSize() - n - 2)
-    {
-        const float* run = data + base;
-        for (int t = 0; t < n; ++t)
-        {
-            const bool later = lead[t] != lowest;
-            const float y0 = selectFloat (later, run[t + 1], run[t]);
-            const float y1 = selectFloat (later, run[t + 2], run[t + 1]);
-            values[t] = ((y1 - y0) * fraction[t] + y0) * gain;
-        }
-    }
-    else
-    {
-        for (int t = 0; t < n; ++t)
-        {
-            const int32_t i0 = first0 + lead[t] + t;
-            const float y0 = data[map.slotInPass (i0)];
-            values[t] = ((data[map.slotInPass (i0 + step[t])] - y0) * fraction[t] + y0) * gain;
-        }
-    }
+    return unreadable == 0;
 }
 } // namespace
 
@@ -457,11 +448,10 @@ struct BrumeVerb::Chunk
         {
             const auto& line = *lines[j];
             float* values = work.lineValues[j].data();
-            chunkDistances (line, m, n, scratch.distance.data());
-            if (DistanceRange (line, m).farthest <= static_cast<float> (w0))
-                readInPass (line, w0, n, gains[j], values, scratch);
-            else
-                readAnyPass (line, w0, n, gains[j], values, scratch);
+            const ChunkDistances distances (line, m);
+            const bool inPass = DistanceRange (line, m).farthest <= static_cast<float> (w0);
+            if (! (inPass && readInPass (line, distances, w0, n, gains[j], values)))
+                readAnyPass (line, distances, w0, n, gains[j], values, scratch);
         }
     }
 

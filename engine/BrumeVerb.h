@@ -101,7 +101,7 @@ private:
     struct ChunkWork
     {
         std::array<std::array<float, maxChunk>, numLines> lineValues; ///< reads x gains, then the samples to write
-        std::array<float, maxChunk> modulation;                       ///< depth x oscillator value
+        std::array<float, maxChunk + 1> modulation;                   ///< depth x oscillator value, after one leading 0
         std::array<float, maxChunk> inputLeft, inputRight, outLeft, outRight, levelDry, levelWet;
     };
 
