@@ -40,8 +40,7 @@ float BasicDelay::process (float x) noexcept
 {
     buffer[static_cast<size_t> (writePos)] = x;
     const float y = readInterpolated();
-    if (++writePos >= length)
-        writePos = 0;
+    writePos = positionAfter (writePos, 1, length);
     return y;
 }
 
@@ -77,7 +76,7 @@ void BasicDelay::processBlock (float* data, int numSamples) noexcept
         {
             const float x = data[i];
             slots[writePos] = x;
-            const int32_t next = writePos + 1 < length ? writePos + 1 : 0;
+            const int32_t next = positionAfter (writePos, 1, length);
             data[i] = (slots[next] - x) * 0.0f + x;
             writePos = next;
         }
@@ -86,11 +85,7 @@ void BasicDelay::processBlock (float* data, int numSamples) noexcept
 
     // The samples `back` before each one, oldest first: the ring, then the block's own input.
     for (int32_t k = 0; k < back; ++k)
-    {
-        int32_t slot = w0 + 1 + k;
-        slot = slot >= length ? slot - length : slot;
-        history[k] = slots[slot];
-    }
+        history[k] = slots[positionAfter (w0, 1 + k, length)];
 
     // The ring ends holding the last `length` inputs, where sample-by-sample writing leaves them.
     for (int i = std::max (0, numSamples - static_cast<int> (length)); i < numSamples; ++i)

@@ -115,17 +115,8 @@ bool addTakingAZero (float* sum, const float* y, float g, int n) noexcept
 /** sum[i] += y[i] x (the next value of gate), for n samples. */
 void addGated (float* sum, const float* y, OnePoleSmoother& gate, int n) noexcept
 {
-    if (gate.isAtRest())
-    {
-        const float g = gate.nextAtRest();
-        for (int i = 0; i < n; ++i)
-            sum[i] += y[i] * g;
-    }
-    else
-    {
-        for (int i = 0; i < n; ++i)
-            sum[i] += y[i] * gate.next();
-    }
+    gate.forEachNext (n, [sum, y] (int i, float g)
+                      { sum[i] += y[i] * g; });
 }
 } // namespace
 
@@ -340,18 +331,8 @@ void ChorusMultiVoice::process (float** channels, uint32_t numSamples, uint32_t 
             }
         }
 
-        auto& channelGain = channelGains[c];
-        if (channelGain.isAtRest())
-        {
-            const float g = channelGain.nextAtRest();
-            for (int i = 0; i < count; ++i)
-                sum[i] = g * sum[i];
-        }
-        else
-        {
-            for (int i = 0; i < count; ++i)
-                sum[i] = channelGain.next() * sum[i];
-        }
+        channelGains[c].forEachNext (count, [sum] (int i, float g)
+                                     { sum[i] = g * sum[i]; });
 
         copyFloats (sum, channel, count);
     }

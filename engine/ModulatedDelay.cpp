@@ -174,13 +174,6 @@ double phaseAfter (double phase, double increment, int n) noexcept
     return phase;
 }
 
-/** The read distance for oscillator value lfo, base delay d and depth p. */
-float readDistanceOf (float lfo, float d, float p, bool modulationOnly) noexcept
-{
-    const float m = d * (p * lfo);
-    return modulationOnly ? m : d - m;
-}
-
 /** The smallest power of two that is at least n. */
 int32_t powerOfTwoAtLeast (int32_t n) noexcept
 {
@@ -261,7 +254,7 @@ float ModulatedDelay::processSample (float x) noexcept
 
     const float d = delay.next();
     const float p = depth.next();
-    readOffset = readDistanceOf (lfo, d, p, offsetIsModulationOnly);
+    readOffset = readDistance (d, modulationOf (p, lfo), offsetIsModulationOnly);
 
     const float y = readInterpolated();
     advanceWritePosition();
@@ -279,8 +272,7 @@ float ModulatedDelay::readAt (int32_t w, float distance) const noexcept
 {
     const auto p = interpolatedPosition (bufferLength, w, distance);
     const float* data = buffer.data();
-    const float y0 = data[slotOf (p.i0, w)];
-    return (data[slotOf (p.i1, w)] - y0) * p.frac + y0;
+    return interpolate (data[slotOf (p.i0, w)], data[slotOf (p.i1, w)], p.frac);
 }
 
 float ModulatedDelay::feedbackZero (float lastOut) noexcept
@@ -395,27 +387,12 @@ void ModulatedDelay::renderReadOffsets (float* offsets, int n) noexcept
 
     renderOscillator (offsets, n);
 
-    if (delay.isAtRest() && depth.isAtRest())
-    {
-        const float d = delay.nextAtRest();
-        const float p = depth.nextAtRest();
-        if (offsetIsModulationOnly)
-            for (int i = 0; i < n; ++i)
-                offsets[i] = d * (p * offsets[i]);
-        else
-            for (int i = 0; i < n; ++i)
-                offsets[i] = d - d * (p * offsets[i]);
-    }
+    if (offsetIsModulationOnly)
+        OnePoleSmoother::forEachNext (delay, depth, n, [offsets] (int i, float d, float p)
+                                      { offsets[i] = readDistance (d, modulationOf (p, offsets[i]), true); });
     else
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const float d = delay.next();
-            const float p = depth.next();
-            const float m = d * (p * offsets[i]);
-            offsets[i] = offsetIsModulationOnly ? m : d - m;
-        }
-    }
+        OnePoleSmoother::forEachNext (delay, depth, n, [offsets] (int i, float d, float p)
+                                      { offsets[i] = readDistance (d, modulationOf (p, offsets[i]), false); });
 
     readOffset = offsets[n - 1];
 }
@@ -456,12 +433,11 @@ void ModulatedDelay::writeAndRead (const float* input, const float* offsets, flo
         {
             // A sample the feedback path's zero can change (its sign depends on the previous
             // output) or a distance outside [0, length - piece - 2]: sample by sample.
-            const int32_t length = bufferLength;
             for (int i = done; i < done + piece; ++i)
             {
                 data[writePos] = writtenWithInertFeedback (input[i], lastOutput);
                 output[i] = lastOutput = readAt (writePos, offsets[i]);
-                writePos = writePos + 1 < length ? writePos + 1 : 0;
+                advanceWritePosition();
             }
         }
         done += piece;
@@ -498,7 +474,8 @@ void ModulatedDelay::runUnheard (const float* input, int n, bool zeroCanChangeIn
         // Only the last sample is read: the phase steps there one add at a time, as processSample's.
         const double lastPhase = phaseAfter (phase, phaseIncrement, n - 1);
         const float lfo = oscillatorAt (lastPhase, phaseOffset.nextAtRest(), ShapeBlend (shape.nextAtRest()));
-        readOffset = readDistanceOf (lfo, delay.nextAtRest(), depth.nextAtRest(), offsetIsModulationOnly);
+        const float p = depth.nextAtRest();
+        readOffset = readDistance (delay.nextAtRest(), modulationOf (p, lfo), offsetIsModulationOnly);
         phase = phaseAfter (lastPhase, phaseIncrement, 1);
         writeUnheard (input, n);
         return;
@@ -520,7 +497,7 @@ void ModulatedDelay::runUnheard (const float* input, int n, bool zeroCanChangeIn
 
         if (i + 1 == n || zeroCanChangeBits (input[i + 1]) != 0)
         {
-            readOffset = readDistanceOf (oscillatorAt (phaseNow, o, ShapeBlend (s)), d, p, offsetIsModulationOnly);
+            readOffset = readDistance (d, modulationOf (p, oscillatorAt (phaseNow, o, ShapeBlend (s))), offsetIsModulationOnly);
             last = readInterpolated();
         }
         advanceWritePosition();
@@ -615,8 +592,7 @@ LARKSPIRE_INLINE bool writeAndReadPieceOn (ModulatedDelay& line, const float* in
 
     for (int i = 0; i < n; ++i)
     {
-        int32_t w = w0 + i;
-        w = w >= length ? w - length : w;
+        const int32_t w = positionAfter (w0, i, length);
         const auto k = static_cast<size_t> (i);
         const auto p = slotsAt (wrappedPositionBehind (w, offsets[i], length), length);
         fraction[k] = p.frac;
@@ -627,8 +603,7 @@ LARKSPIRE_INLINE bool writeAndReadPieceOn (ModulatedDelay& line, const float* in
     for (int i = 0; i < n; ++i)
     {
         const auto k = static_cast<size_t> (i);
-        const float y0 = data[slot0[k]];
-        output[i] = (data[slot1[k]] - y0) * fraction[k] + y0;
+        output[i] = interpolate (data[slot0[k]], data[slot1[k]], fraction[k]);
     }
 
     // Only a distance below one sample can put the second slot on the one after the write position.
@@ -637,18 +612,13 @@ LARKSPIRE_INLINE bool writeAndReadPieceOn (ModulatedDelay& line, const float* in
         for (int i = 0; i + 1 < n; ++i)
         {
             const auto k = static_cast<size_t> (i);
-            int32_t next = w0 + i + 1;
-            next = next >= length ? next - length : next;
-            if (slot1[k] == next)
-            {
-                const float y0 = data[slot0[k]];
-                output[i] = (replaced[k + 1] - y0) * fraction[k] + y0;
-            }
+            if (slot1[k] == positionAfter (w0, i + 1, length))
+                output[i] = interpolate (data[slot0[k]], replaced[k + 1], fraction[k]);
         }
     }
 
     line.lastOutput = output[n - 1];
-    line.writePos = w0 + n >= length ? w0 + n - length : w0 + n;
+    line.advanceWritePosition (n);
     return true;
 }
 } // namespace

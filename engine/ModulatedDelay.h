@@ -155,15 +155,16 @@ public:
         std::copy (x + firstPart, x + n, buffer.data());
     }
 
-    /** Moves the write position on by n (1 to bufferLength - writePos), wrapping at bufferLength. */
-    void advanceWritePosition (int n = 1) noexcept
+    /**
+        Moves the write position on by n (0 to bufferLength), wrapping once at bufferLength,
+        where the slot map starts its next pass. Every move of the write position goes through here.
+    */
+    LARKSPIRE_INLINE void advanceWritePosition (int n = 1) noexcept
     {
-        writePos += n;
-        if (writePos >= bufferLength)
-        {
-            writePos -= bufferLength;
+        const bool wraps = writePos + n >= bufferLength;
+        writePos = positionAfter (writePos, n, bufferLength);
+        if (wraps)
             slots.startNextPass();
-        }
     }
 
     /** How the logical positions map onto the memory slots now; a copy, for block loops. */
@@ -189,6 +190,19 @@ public:
     {
         const auto bits = bitsOf (x);
         return (bits & 0x7f800000u) == 0 ? bits : 0u;
+    }
+
+    /** The first product of the read distance: depth p times the oscillator value lfo. */
+    LARKSPIRE_INLINE static float modulationOf (float p, float lfo) noexcept { return p * lfo; }
+
+    /**
+        The read distance at base delay d for modulation m (modulationOf): d x m with
+        offsetIsModulationOnly, else d less that. Every read distance in the engine is formed here.
+    */
+    LARKSPIRE_INLINE static float readDistance (float d, float m, bool modulationOnly) noexcept
+    {
+        const float dm = d * m;
+        return modulationOnly ? dm : d - dm;
     }
 
     /** The sample processSample writes for input x after the output lastOut, while feedbackIsInert(). */

@@ -186,23 +186,8 @@ void CVIAudioProcessor::renderBlock (std::array<float*, 2>& channels, int numSam
 
         dryDelays[c]->processBlock (dry, numSamples);
 
-        if (wetGain.isAtRest() && dryGain.isAtRest())
-        {
-            const float wet = wetGain.nextAtRest();
-            const float w = wet < wetFloor ? 0.0f : wet;
-            const float d = dryGain.nextAtRest();
-            for (int i = 0; i < numSamples; ++i)
-                out[i] = d * dry[i] + w * out[i];
-        }
-        else
-        {
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const float w = wetGain.next();
-                const float d = dryGain.next();
-                out[i] = d * dry[i] + (w < wetFloor ? 0.0f : w) * out[i];
-            }
-        }
+        OnePoleSmoother::forEachNext (wetGain, dryGain, numSamples, [dry, out] (int i, float w, float d)
+                                      { out[i] = d * dry[i] + (w < wetFloor ? 0.0f : w) * out[i]; });
     }
 }
 
