@@ -278,7 +278,7 @@ struct ChunkModulation
         lastLfo = m[n - 1];
         const float p = first.depth.current;
         for (int t = 0; t < n; ++t)
-            m[t] = p * m[t];
+            m[t] = ModulatedDelay::modulationOf (p, m[t]);
 
         float sum = 0.0f;
         lowest = m[0];
@@ -292,8 +292,8 @@ struct ChunkModulation
         finite = sum == 0.0f;
     }
 
-    /** The read distance of a line with delay d at modulation m: d - d x m, as processSample forms it. */
-    LARKSPIRE_INLINE static float distance (float d, float m) noexcept { return d - d * m; }
+    /** The read distance of a reverb line (offsetIsModulationOnly clear) with delay d at modulation m. */
+    LARKSPIRE_INLINE static float distance (float d, float m) noexcept { return ModulatedDelay::readDistance (d, m, false); }
 
     const float* previous;
     const float* mod;
@@ -353,8 +353,7 @@ LARKSPIRE_INLINE void readAnyPass (const ModulatedDelay& line, const ChunkDistan
 
     for (int t = 0; t < n; ++t)
     {
-        const float y0 = data[slot0[t]];
-        values[t] = ((data[slot1[t]] - y0) * fraction[t] + y0) * gain;
+        values[t] = interpolate (data[slot0[t]], data[slot1[t]], fraction[t]) * gain;
     }
 }
 
@@ -388,7 +387,7 @@ LARKSPIRE_INLINE bool readInPass (const ModulatedDelay& line, const ChunkDistanc
         const bool ahead = lead > 0;
         const float y0 = selectFloat (ahead, run[t + 2], selectFloat (behind, run[t], run[t + 1]));
         const float y1 = selectFloat (ahead, run[t + 3], selectFloat (behind, run[t + 1], run[t + 2]));
-        values[t] = ((y1 - y0) * p.frac + y0) * gain;
+        values[t] = interpolate (y0, y1, p.frac) * gain;
     }
     return unreadable == 0;
 }
@@ -477,8 +476,6 @@ struct BrumeVerb::Chunk
             const auto fb = hadamard16 (d);
             const float inL = left[t];
             const float inR = inRight[t];
-            work.inputLeft[i] = inL;
-            work.inputRight[i] = inR;
             lineInputs (fb, inL, inR, x);
 
             for (size_t j = 0; j < static_cast<size_t> (numLines); ++j)
@@ -537,36 +534,22 @@ struct BrumeVerb::Chunk
             line->endRun (n, m.lastLfo, first);
     }
 
-    /** Mix: dry level x input + wet level x output, in place. */
-    LARKSPIRE_INLINE static void mix (OnePoleSmoother& dryLevel, OnePoleSmoother& wetLevel, ChunkWork& work, int n, float* left, float* right) noexcept
+    /** Mix: dry level x input + wet level x output, in place (left and right still hold the input). */
+    LARKSPIRE_INLINE static void mix (OnePoleSmoother& dryLevel, OnePoleSmoother& wetLevel, const ChunkWork& work, int n, float* left, float* right) noexcept
     {
-        renderLevels (dryLevel, work.levelDry.data(), n);
-        renderLevels (wetLevel, work.levelWet.data(), n);
-        for (int t = 0; t < n; ++t)
+        const float* outLeft = work.outLeft.data();
+        const float* outRight = work.outRight.data();
+        if (right == nullptr)
         {
-            const auto i = static_cast<size_t> (t);
-            left[t] = work.levelDry[i] * work.inputLeft[i] + work.levelWet[i] * work.outLeft[i];
+            OnePoleSmoother::forEachNext (dryLevel, wetLevel, n, [left, outLeft] (int t, float dry, float wet)
+                                          { left[t] = dry * left[t] + wet * outLeft[t]; });
+            return;
         }
-        if (right != nullptr)
-            for (int t = 0; t < n; ++t)
-            {
-                const auto i = static_cast<size_t> (t);
-                right[t] = work.levelDry[i] * work.inputRight[i] + work.levelWet[i] * work.outRight[i];
-            }
-    }
-
-    /** Fills levels with the next n values of the smoother. */
-    LARKSPIRE_INLINE static void renderLevels (OnePoleSmoother& level, float* levels, int n) noexcept
-    {
-        if (level.isAtRest())
-        {
-            std::fill (levels, levels + n, level.nextAtRest());
-        }
-        else
-        {
-            for (int i = 0; i < n; ++i)
-                levels[i] = level.next();
-        }
+        OnePoleSmoother::forEachNext (dryLevel, wetLevel, n, [left, right, outLeft, outRight] (int t, float dry, float wet)
+                                      {
+                                          left[t] = dry * left[t] + wet * outLeft[t];
+                                          right[t] = dry * right[t] + wet * outRight[t];
+                                      });
     }
 };
 

@@ -102,7 +102,7 @@ private:
     {
         std::array<std::array<float, maxChunk>, numLines> lineValues; ///< reads x gains, then the samples to write
         std::array<float, maxChunk + 1> modulation;                   ///< depth x oscillator value, after one leading 0
-        std::array<float, maxChunk> inputLeft, inputRight, outLeft, outRight, levelDry, levelWet;
+        std::array<float, maxChunk> outLeft, outRight;                ///< the taps' outputs
     };
 
     bool linesShareTheirOscillator() const noexcept;

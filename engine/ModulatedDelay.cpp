@@ -549,7 +549,8 @@ void ModulatedDelay::endRun (int n, float lastLfo, const ModulatedDelay& oscilla
     jassert (n >= 1 && writePos + n <= bufferLength);
 
     feedback.nextAtRest();
-    readOffset = readDistanceOf (lastLfo, delay.nextAtRest(), depth.nextAtRest(), offsetIsModulationOnly);
+    const float d = delay.nextAtRest();
+    readOffset = readDistance (d, modulationOf (depth.nextAtRest(), lastLfo), offsetIsModulationOnly);
     lastOutput = readAt (writePos + n - 1, readOffset);
     advanceWritePosition (n);
     if (&oscillatorSource != this)
