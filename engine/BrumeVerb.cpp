@@ -161,7 +161,12 @@ void BrumeVerb::process (uint32_t numSamples, float** channels) noexcept
     float* left = channels[0];
     float* right = numChannels >= 2 ? channels[1] : nullptr;
     const auto total = static_cast<int> (numSamples);
-    const int limit = longestChunk();
+    if (chunkLimitStale)
+    {
+        chunkLimit = longestChunk();
+        chunkLimitStale = false;
+    }
+    const int limit = chunkLimit;
 
     for (int done = 0; done < total;)
     {
@@ -175,6 +180,8 @@ void BrumeVerb::process (uint32_t numSamples, float** channels) noexcept
         {
             runSampleBySample (n, chunkLeft, chunkRight);
             samplesRunOneByOne += static_cast<uint64_t> (n);
+            // The lines' smoothers may have ended a glide meanwhile: decide again at the next call.
+            chunkLimitStale = true;
         }
         done += n;
     }
@@ -249,55 +256,50 @@ namespace
 /** Per-sample work areas of one line's reads in a chunk. */
 struct ReadScratch
 {
-    std::array<float, BrumeVerb::maxChunk> distance, fraction;
+    std::array<float, BrumeVerb::maxChunk> fraction;
     std::array<int32_t, BrumeVerb::maxChunk> slot0, slot1;
 };
 
 /**
-    The shared oscillator over a chunk: mod[t] = depth x the oscillator's value at sample t, and
-    the extremes of mod. undo() takes the oscillator back to where it was, for a chunk that
-    cannot run.
+    The shared oscillator over a chunk, run on the first line: mod[t] = depth x the oscillator's
+    value at sample t, and the extremes of mod. `values` holds maxChunk + 1 floats: mod starts
+    at its second, so that previous[t] = mod[t - 1] (previous[0] is 0, never used). A chunk
+    that cannot run gives the first line back the oscillator state of another line, which has
+    not moved.
 */
 struct ChunkModulation
 {
-    LARKSPIRE_INLINE ChunkModulation (ModulatedDelay& line, int n, float* values) noexcept
-        : mod (values), first (line), phaseBefore (line.phase), offsetBefore (line.phaseOffset), shapeBefore (line.shape)
+    LARKSPIRE_INLINE ChunkModulation (ModulatedDelay& first, int n, float* values) noexcept
+        : previous (values), mod (values + 1)
     {
-        first.renderOscillator (values, n);
+        float* m = values + 1;
+        values[0] = 0.0f;
+        first.renderOscillator (m, n);
+        lastLfo = m[n - 1];
         const float p = first.depth.current;
         for (int t = 0; t < n; ++t)
-            values[t] = p * values[t];
+            m[t] = ModulatedDelay::modulationOf (p, m[t]);
 
         float sum = 0.0f;
-        lowest = values[0];
-        highest = values[0];
+        lowest = m[0];
+        highest = m[0];
         for (int t = 0; t < n; ++t)
         {
-            lowest = std::min (lowest, values[t]);
-            highest = std::max (highest, values[t]);
-            sum += values[t] * 0.0f; // NaN once any value is NaN or infinite
+            lowest = std::min (lowest, m[t]);
+            highest = std::max (highest, m[t]);
+            sum += m[t] * 0.0f; // NaN once any value is NaN or infinite
         }
         finite = sum == 0.0f;
     }
 
-    LARKSPIRE_INLINE void undo() noexcept
-    {
-        first.phase = phaseBefore;
-        first.phaseOffset = offsetBefore;
-        first.shape = shapeBefore;
-    }
+    /** The read distance of a reverb line (offsetIsModulationOnly clear) with delay d at modulation m. */
+    LARKSPIRE_INLINE static float distance (float d, float m) noexcept { return ModulatedDelay::readDistance (d, m, false); }
 
-    /** The read distance of a line with delay d at modulation m: d - d x m, as processSample forms it. */
-    LARKSPIRE_INLINE static float distance (float d, float m) noexcept { return d - d * m; }
-
+    const float* previous;
     const float* mod;
+    float lastLfo; ///< the oscillator's value at the chunk's last sample
     float lowest, highest;
     bool finite;
-
-private:
-    ModulatedDelay& first;
-    const double phaseBefore;
-    const OnePoleSmoother offsetBefore, shapeBefore;
 };
 
 /** The nearest and farthest read distances of a line over the chunk (rounding is monotonic, so the extremes of mod give them). */
@@ -312,22 +314,30 @@ struct DistanceRange
     const float nearest, farthest;
 };
 
-/** Sample t's read distance: the one the previous sample left (the line's readOffset for t = 0). */
-LARKSPIRE_INLINE void chunkDistances (const ModulatedDelay& line, const ChunkModulation& m, int n, float* distance) noexcept
+/** A line's read distances over a chunk: sample t reads where the previous sample left the line (at its readOffset for t = 0). */
+struct ChunkDistances
 {
-    const float d = line.delay.current;
-    distance[0] = line.readOffset;
-    for (int t = 1; t < n; ++t)
-        distance[t] = ChunkModulation::distance (d, m.mod[t - 1]);
-}
+    LARKSPIRE_INLINE ChunkDistances (const ModulatedDelay& line, const ChunkModulation& m) noexcept
+        : previous (m.previous), delay (line.delay.current), first (line.readOffset)
+    {
+    }
 
-/** values[t] = the line's value at distance[t] behind w0 + t, times gain, wherever the reads land (either pass). */
-LARKSPIRE_INLINE void readAnyPass (const ModulatedDelay& line, int32_t w0, int n, float gain, float* values, ReadScratch& scratch) noexcept
+    /** Branch-free, so that the loops over the chunk that use it stay vectorisable. */
+    LARKSPIRE_INLINE float at (int t) const noexcept
+    {
+        return selectFloat (t == 0, first, ChunkModulation::distance (delay, previous[t]));
+    }
+
+    const float* previous;
+    const float delay, first;
+};
+
+/** values[t] = the line's value at its distance t behind w0 + t, times gain, wherever the reads land (either pass). */
+LARKSPIRE_INLINE void readAnyPass (const ModulatedDelay& line, const ChunkDistances& distances, int32_t w0, int n, float gain, float* values, ReadScratch& scratch) noexcept
 {
     const float* data = line.buffer.data();
     const int32_t length = line.bufferLength;
     const SlotMap map = line.slotMap();
-    const float* distance = scratch.distance.data();
     float* fraction = scratch.fraction.data();
     int32_t* slot0 = scratch.slot0.data();
     int32_t* slot1 = scratch.slot1.data();
@@ -335,7 +345,7 @@ LARKSPIRE_INLINE void readAnyPass (const ModulatedDelay& line, int32_t w0, int n
     for (int t = 0; t < n; ++t)
     {
         const int32_t w = w0 + t;
-        const auto p = slotsAt (wrappedPositionBehind (w, distance[t], length), length);
+        const auto p = slotsAt (wrappedPositionBehind (w, distances.at (t), length), length);
         fraction[t] = p.frac;
         slot0[t] = map.slotOf (p.i0, w);
         slot1[t] = map.slotOf (p.i1, w);
@@ -343,66 +353,43 @@ LARKSPIRE_INLINE void readAnyPass (const ModulatedDelay& line, int32_t w0, int n
 
     for (int t = 0; t < n; ++t)
     {
-        const float y0 = data[slot0[t]];
-        values[t] = ((data[slot1[t]] - y0) * fraction[t] + y0) * gain;
+        values[t] = interpolate (data[slot0[t]], data[slot1[t]], fraction[t]) * gain;
     }
 }
 
 /**
-    readAnyPass for reads that all lie in the current pass (the usual case). Over a chunk the
-    read position moves by one sample per sample give or take a fraction (the modulation is
-    slow), so the first slot read is w0 + t plus one of two neighbouring offsets, and the second
-    slot follows it. Then the values come from three contiguous runs of memory instead of one
-    load per slot; where that does not hold, or the runs would pass the ring's end, slot by slot.
+    readAnyPass for reads that all lie in the current pass (the usual case), in one loop; false
+    where it cannot tell them (values then undefined). Over a chunk the read position moves by
+    one sample per sample give or take a fraction (the modulation is slow), so the first slot
+    read is w0 + t plus the first sample's offset, less one, the same or plus one, and the
+    second slot follows it: the values come from four contiguous runs of memory instead of one
+    load per slot. False where that does not hold, or the runs would pass the ring's end.
 */
-LARKSPIRE_INLINE void readInPass (const ModulatedDelay& line, int32_t w0, int n, float gain, float* values, ReadScratch& scratch) noexcept
+LARKSPIRE_INLINE bool readInPass (const ModulatedDelay& line, const ChunkDistances& distances, int32_t w0, int n, float gain, float* values) noexcept
 {
-    const float* data = line.buffer.data();
-    const SlotMap map = line.slotMap();
-    const float* distance = scratch.distance.data();
-    float* fraction = scratch.fraction.data();
-    int32_t* lead = scratch.slot0.data(); // first slot less t, relative to sample 0's
-    int32_t* step = scratch.slot1.data(); // second slot less first slot
-
     // Positions lie in [0, w0 + t]: no wrap.
-    const int32_t first0 = slotsAt (positionBehind (w0, distance[0])).i0;
-    uint32_t notUpOrLevel = 0, notDownOrLevel = 0, stepsOtherThanOne = 0;
+    const int32_t first0 = slotsAt (positionBehind (w0, distances.first)).i0;
+    // The runs take slots base to base + n + 2. Logical position -1 (the previous pass) follows
+    // on in a ring only; in a whole buffer its slot lies far above every base that passes.
+    const int32_t base = line.slotMap().slotInPass (first0 - 1);
+    if (base > line.ringSize() - n - 3)
+        return false;
+
+    const float* run = line.buffer.data() + base;
+    uint32_t unreadable = 0;
     for (int t = 0; t < n; ++t)
     {
-        const auto p = slotsAt (positionBehind (w0 + t, distance[t]));
-        const int32_t relative = p.i0 - t - first0;
-        fraction[t] = p.frac;
-        lead[t] = relative;
-        step[t] = p.i1 - p.i0;
-        notUpOrLevel |= static_cast<uint32_t> (relative) & ~1u;       // 0 for relative 0 or 1
-        notDownOrLevel |= static_cast<uint32_t> (relative + 1) & ~1u; // 0 for relative -1 or 0
-        stepsOtherThanOne |= static_cast<uint32_t> (p.i1 - p.i0) ^ 1u;
+        const auto p = slotsAt (positionBehind (w0 + t, distances.at (t)));
+        const int32_t lead = p.i0 - t - first0; // -1, 0 or 1 where the runs hold the slots
+        unreadable |= static_cast<uint32_t> (lead + 1) > 2u ? 1u : 0u;
+        unreadable |= static_cast<uint32_t> (p.i1 - p.i0) ^ 1u;
+        const bool behind = lead < 0;
+        const bool ahead = lead > 0;
+        const float y0 = selectFloat (ahead, run[t + 2], selectFloat (behind, run[t], run[t + 1]));
+        const float y1 = selectFloat (ahead, run[t + 3], selectFloat (behind, run[t + 1], run[t + 2]));
+        values[t] = interpolate (y0, y1, p.frac) * gain;
     }
-
-    const int32_t lowest = notUpOrLevel == 0 ? 0 : -1;
-    // The runs take slots base to base + n + 1. Logical position -1 (the previous pass) follows
-    // on in a ring only; in a whole buffer its slot lies far above every base that passes.
-    const int32_t base = map.slotInPass (first0 + lowest);
-    if ((notUpOrLevel == 0 || notDownOrLevel == 0) && stepsOtherThanOne == 0 && base <= line.ringSize() - n - 2)
-    {
-        const float* run = data + base;
-        for (int t = 0; t < n; ++t)
-        {
-            const bool later = lead[t] != lowest;
-            const float y0 = selectFloat (later, run[t + 1], run[t]);
-            const float y1 = selectFloat (later, run[t + 2], run[t + 1]);
-            values[t] = ((y1 - y0) * fraction[t] + y0) * gain;
-        }
-    }
-    else
-    {
-        for (int t = 0; t < n; ++t)
-        {
-            const int32_t i0 = first0 + lead[t] + t;
-            const float y0 = data[map.slotInPass (i0)];
-            values[t] = ((data[map.slotInPass (i0 + step[t])] - y0) * fraction[t] + y0) * gain;
-        }
-    }
+    return unreadable == 0;
 }
 } // namespace
 
@@ -423,7 +410,8 @@ struct BrumeVerb::Chunk
         ChunkModulation modulation (*verb.lines[0], n, work.modulation.data());
         if (! fits (verb.lines, n, modulation))
         {
-            modulation.undo();
+            // The lines share their oscillator, so line 1 still holds the first line's state before it ran.
+            verb.lines[0]->copyOscillatorFrom (*verb.lines[1], false);
             return false;
         }
 
@@ -459,11 +447,10 @@ struct BrumeVerb::Chunk
         {
             const auto& line = *lines[j];
             float* values = work.lineValues[j].data();
-            chunkDistances (line, m, n, scratch.distance.data());
-            if (DistanceRange (line, m).farthest <= static_cast<float> (w0))
-                readInPass (line, w0, n, gains[j], values, scratch);
-            else
-                readAnyPass (line, w0, n, gains[j], values, scratch);
+            const ChunkDistances distances (line, m);
+            const bool inPass = DistanceRange (line, m).farthest <= static_cast<float> (w0);
+            if (! (inPass && readInPass (line, distances, w0, n, gains[j], values)))
+                readAnyPass (line, distances, w0, n, gains[j], values, scratch);
         }
     }
 
@@ -489,8 +476,6 @@ struct BrumeVerb::Chunk
             const auto fb = hadamard16 (d);
             const float inL = left[t];
             const float inR = inRight[t];
-            work.inputLeft[i] = inL;
-            work.inputRight[i] = inR;
             lineInputs (fb, inL, inR, x);
 
             for (size_t j = 0; j < static_cast<size_t> (numLines); ++j)
@@ -545,51 +530,26 @@ struct BrumeVerb::Chunk
     LARKSPIRE_INLINE static void advanceLines (Lines& lines, int n, const ChunkModulation& m) noexcept
     {
         const auto& first = *lines[0];
-        for (size_t j = 0; j < lines.size(); ++j)
-        {
-            auto& line = *lines[j];
-            const int32_t last = line.writePos + n - 1;
-            line.readOffset = ChunkModulation::distance (line.delay.current, m.mod[n - 1]);
-            line.lastOutput = line.readAt (last, line.readOffset);
-            line.feedback.nextAtRest();
-            line.delay.nextAtRest();
-            line.depth.nextAtRest();
-            line.advanceWritePosition (n);
-            if (j > 0)
-                line.copyOscillatorFrom (first, false);
-        }
+        for (const auto& line : lines)
+            line->endRun (n, m.lastLfo, first);
     }
 
-    /** Mix: dry level x input + wet level x output, in place. */
-    LARKSPIRE_INLINE static void mix (OnePoleSmoother& dryLevel, OnePoleSmoother& wetLevel, ChunkWork& work, int n, float* left, float* right) noexcept
+    /** Mix: dry level x input + wet level x output, in place (left and right still hold the input). */
+    LARKSPIRE_INLINE static void mix (OnePoleSmoother& dryLevel, OnePoleSmoother& wetLevel, const ChunkWork& work, int n, float* left, float* right) noexcept
     {
-        renderLevels (dryLevel, work.levelDry.data(), n);
-        renderLevels (wetLevel, work.levelWet.data(), n);
-        for (int t = 0; t < n; ++t)
+        const float* outLeft = work.outLeft.data();
+        const float* outRight = work.outRight.data();
+        if (right == nullptr)
         {
-            const auto i = static_cast<size_t> (t);
-            left[t] = work.levelDry[i] * work.inputLeft[i] + work.levelWet[i] * work.outLeft[i];
+            OnePoleSmoother::forEachNext (dryLevel, wetLevel, n, [left, outLeft] (int t, float dry, float wet)
+                                          { left[t] = dry * left[t] + wet * outLeft[t]; });
+            return;
         }
-        if (right != nullptr)
-            for (int t = 0; t < n; ++t)
-            {
-                const auto i = static_cast<size_t> (t);
-                right[t] = work.levelDry[i] * work.inputRight[i] + work.levelWet[i] * work.outRight[i];
-            }
-    }
-
-    /** Fills levels with the next n values of the smoother. */
-    LARKSPIRE_INLINE static void renderLevels (OnePoleSmoother& level, float* levels, int n) noexcept
-    {
-        if (level.isAtRest())
-        {
-            std::fill (levels, levels + n, level.nextAtRest());
-        }
-        else
-        {
-            for (int i = 0; i < n; ++i)
-                levels[i] = level.next();
-        }
+        OnePoleSmoother::forEachNext (dryLevel, wetLevel, n, [left, right, outLeft, outRight] (int t, float dry, float wet)
+                                      {
+                                          left[t] = dry * left[t] + wet * outLeft[t];
+                                          right[t] = dry * right[t] + wet * outRight[t];
+                                      });
     }
 };
 

@@ -211,6 +211,24 @@ public:
         return zeroCanChangeBits (x) != 0 ? feedbackZero (lastOut) + x : x;
     }
 
+    //==============================================================================
+    // A line that its owner runs in runs of samples of its own (the reverb's chunks, whose
+    // lines share one oscillator): the owner renders the oscillator of one line
+    // (renderOscillator), reads the memory and writes the run (writeRun) itself, then moves
+    // each line on with endRun, so that every line ends as processSample would leave it.
+    // Only while feedbackIsInert() and the delay and depth are at rest.
+
+    /**
+        Ends a run of n samples (1 to bufferLength - writePos) that the owner has written with
+        writeRun: the feedback, delay and depth smoothers take their n steps at rest, readOffset
+        becomes the read distance at lastLfo (the oscillator's value for the run's last
+        sample), lastOutput the value read there from the last sample's write position, and the
+        write position moves on by n. The oscillator itself ends as oscillatorSource's, which
+        has already run these n samples (the line itself, or another line that held the same
+        oscillator state before the run).
+    */
+    void endRun (int n, float lastLfo, const ModulatedDelay& oscillatorSource) noexcept;
+
     const int32_t sampleRate;
     OnePoleSmoother depth;       ///< modulation depth, fraction of the delay, 50 ms
     OnePoleSmoother delay;       ///< base delay in samples, 35 ms
