@@ -285,13 +285,6 @@ float ModulatedDelay::feedbackZero (float lastOut) noexcept
     return zero == zero ? zero : 0.0f;
 }
 
-bool ModulatedDelay::feedbackIsInert() const noexcept
-{
-    const auto* function = shaper.target<float (*) (float) noexcept>();
-    return bitsOf (feedback.current) == 0 && bitsOf (feedback.target) == 0 && bitsOf (filter.s1) == 0
-           && bitsOf (filter.s2) == 0 && function != nullptr && *function == &identityShaper;
-}
-
 bool ModulatedDelay::oscillatorMatches (const ModulatedDelay& other, bool includingDelayAndDepth) const noexcept
 {
     const bool oscillator = bitsOf (phase) == bitsOf (other.phase) && bitsOf (phaseIncrement) == bitsOf (other.phaseIncrement)

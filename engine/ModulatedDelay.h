@@ -9,10 +9,43 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 /** The default feedback shaper: returns its argument. */
 float identityShaper (float x) noexcept;
+
+/**
+    The function object that shapes a ModulatedDelay's feedback sample: any callable from
+    float to float, set by assignment. It tells whether it is identityShaper itself, decided
+    when it is set, so that the line's block paths know at no cost whether its feedback path
+    can add more than a signed zero. Set on the thread that sets the line up, or between blocks.
+*/
+class FeedbackShaper
+{
+public:
+    FeedbackShaper (float (*f) (float) noexcept) : function (f), identity (f == &identityShaper) {}
+
+    /** Takes any callable from float to float (a function pointer, a lambda, a std::function). */
+    template <typename F, typename = std::enable_if_t<! std::is_same_v<std::decay_t<F>, FeedbackShaper>>>
+    FeedbackShaper& operator= (F&& f)
+    {
+        function = std::forward<F> (f);
+        const auto* pointer = function.template target<float (*) (float) noexcept>();
+        identity = pointer != nullptr && *pointer == &identityShaper;
+        return *this;
+    }
+
+    float operator() (float x) const { return function (x); }
+
+    /** True while the shaper is identityShaper itself (not merely a function giving the same values). */
+    bool isIdentity() const noexcept { return identity; }
+
+private:
+    std::function<float (float)> function;
+    bool identity;
+};
 
 /**
     A fractional delay line whose read point is swept by a low-frequency oscillator.
@@ -76,7 +109,11 @@ public:
     // Block operations (audio thread, no allocation).
 
     /** True while the feedback path adds nothing but a signed zero: amount 0, identity shaper, filter at rest. */
-    bool feedbackIsInert() const noexcept;
+    bool feedbackIsInert() const noexcept
+    {
+        return bitsOf (feedback.current) == 0 && bitsOf (feedback.target) == 0 && bitsOf (filter.s1) == 0
+               && bitsOf (filter.s2) == 0 && shaper.isIdentity();
+    }
 
     /**
         True when the oscillator (phase, rate, phase offset and shape smoothers) holds exactly the
@@ -244,7 +281,7 @@ public:
     float lastOutput = 0.0f;
     float readOffset = 0.0f; ///< distance behind writePos read by readInterpolated
     StateVariableFilter filter;
-    std::function<float (float)> shaper;
+    FeedbackShaper shaper;
 
     /** The most samples writeAndRead handles in one piece on a line holding its whole logical buffer. */
     static constexpr int maxPiece = 128;
