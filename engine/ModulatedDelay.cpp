@@ -533,23 +533,6 @@ void ModulatedDelay::writeUnheard (const float* input, int n) noexcept
     }
 }
 
-//==============================================================================
-// A line run by its owner in runs of samples.
-
-void ModulatedDelay::endRun (int n, float lastLfo, const ModulatedDelay& oscillatorSource) noexcept
-{
-    jassert (feedbackIsInert() && delay.isAtRest() && depth.isAtRest());
-    jassert (n >= 1 && writePos + n <= bufferLength);
-
-    feedback.nextAtRest();
-    const float d = delay.nextAtRest();
-    readOffset = readDistance (d, modulationOf (depth.nextAtRest(), lastLfo), offsetIsModulationOnly);
-    lastOutput = readAt (writePos + n - 1, readOffset);
-    advanceWritePosition (n);
-    if (&oscillatorSource != this)
-        copyOscillatorFrom (oscillatorSource, false);
-}
-
 namespace
 {
 /** ModulatedDelay::writeAndReadPiece, the kernel compiled for each vector unit (VectorUnits.h). */

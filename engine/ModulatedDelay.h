@@ -262,9 +262,33 @@ public:
         sample), lastOutput the value read there from the last sample's write position, and the
         write position moves on by n. The oscillator itself ends as oscillatorSource's, which
         has already run these n samples (the line itself, or another line that held the same
-        oscillator state before the run).
+        oscillator state before the run). The run's read distances lie in [0, bufferLength].
+        Inline: the owner ends every line of every run through here.
     */
-    void endRun (int n, float lastLfo, const ModulatedDelay& oscillatorSource) noexcept;
+    LARKSPIRE_INLINE void endRun (int n, float lastLfo, const ModulatedDelay& oscillatorSource) noexcept
+    {
+        jassert (delay.isAtRest() && depth.isAtRest() && feedback.isAtRest());
+        jassert (n >= 1 && writePos + n <= bufferLength);
+
+        feedback.nextAtRest();
+        const float d = delay.nextAtRest();
+        readOffset = readDistance (d, modulationOf (depth.nextAtRest(), lastLfo), offsetIsModulationOnly);
+
+        // readAt, where one wrap brings the position into the buffer (as it does for a distance in [0, bufferLength]).
+        jassert (readOffset >= 0.0f && readOffset <= static_cast<float> (bufferLength));
+        const int32_t w = writePos + n - 1;
+        const auto p = slotsAt (wrappedPositionBehind (w, readOffset, bufferLength), bufferLength);
+        const float* data = buffer.data();
+        lastOutput = interpolate (data[slotOf (p.i0, w)], data[slotOf (p.i1, w)], p.frac);
+
+        advanceWritePosition (n);
+        if (&oscillatorSource != this)
+        {
+            phase = oscillatorSource.phase;
+            phaseOffset = oscillatorSource.phaseOffset;
+            shape = oscillatorSource.shape;
+        }
+    }
 
     const int32_t sampleRate;
     OnePoleSmoother depth;       ///< modulation depth, fraction of the delay, 50 ms
