@@ -538,40 +538,40 @@ namespace
 /** ModulatedDelay::writeAndReadPiece, the kernel compiled for each vector unit (VectorUnits.h). */
 LARKSPIRE_INLINE bool writeAndReadPieceOn (ModulatedDelay& line, const float* input, const float* offsets, float* output, int n) noexcept
 {
-    constexpr int maxPiece = ModulatedDelay::maxPiece;
-    // Writes first, then every read; the samples the writes replace are kept aside for the
-    // one read that can land on a slot written later in the piece (the slot after the write
-    // position, at a distance of 0).
     float* data = line.buffer.data();
     const int32_t length = line.bufferLength;
     const auto reachLimit = static_cast<float> (length - n - 2);
     const int32_t w0 = line.writePos;
 
-    uint32_t zerosToAdd = 0;
-    for (int i = 0; i < n; ++i)
-        zerosToAdd |= ModulatedDelay::zeroCanChangeBits (input[i]);
-    uint32_t outside = 0, belowOne = 0;
+    uint32_t refused = 0, belowOne = 0;
     for (int i = 0; i < n; ++i)
     {
-        outside |= (offsets[i] >= 0.0f) & (offsets[i] <= reachLimit) ? 0u : 1u;
+        refused |= ModulatedDelay::zeroCanChangeBits (input[i]) | ((offsets[i] >= 0.0f) & (offsets[i] <= reachLimit) ? 0u : 1u);
         belowOne |= offsets[i] < 1.0f ? 1u : 0u;
     }
-    if ((zerosToAdd | outside) != 0)
+    if (refused != 0)
         return false;
 
-    std::array<float, maxPiece> replaced, fraction;
-    std::array<int32_t, maxPiece> slot0, slot1;
+    // Writes first, then every read. Only a distance below one sample can put a read's second
+    // slot on a slot written later in the piece (the one after its own write position), so
+    // only then are the samples the writes replace kept aside, for those reads.
+    std::array<float, ModulatedDelay::maxPiece> replaced;
     const int firstPart = std::min (n, length - w0);
-    std::copy (data + w0, data + w0 + firstPart, replaced.data());
-    std::copy (data, data + (n - firstPart), replaced.data() + firstPart);
+    if (belowOne != 0)
+    {
+        std::copy (data + w0, data + w0 + firstPart, replaced.data());
+        std::copy (data, data + (n - firstPart), replaced.data() + firstPart);
+    }
     std::copy (input, input + firstPart, data + w0);
-    std::copy (input + firstPart, input + n, data);
+    if (firstPart < n)
+        std::copy (input + firstPart, input + n, data);
 
+    std::array<float, ModulatedDelay::maxPiece> fraction;
+    std::array<int32_t, ModulatedDelay::maxPiece> slot0, slot1;
     for (int i = 0; i < n; ++i)
     {
-        const int32_t w = positionAfter (w0, i, length);
         const auto k = static_cast<size_t> (i);
-        const auto p = slotsAt (wrappedPositionBehind (w, offsets[i], length), length);
+        const auto p = slotsAt (wrappedPositionBehind (positionAfter (w0, i, length), offsets[i], length), length);
         fraction[k] = p.frac;
         slot0[k] = p.i0;
         slot1[k] = p.i1;
@@ -583,7 +583,6 @@ LARKSPIRE_INLINE bool writeAndReadPieceOn (ModulatedDelay& line, const float* in
         output[i] = interpolate (data[slot0[k]], data[slot1[k]], fraction[k]);
     }
 
-    // Only a distance below one sample can put the second slot on the one after the write position.
     if (belowOne != 0)
     {
         for (int i = 0; i + 1 < n; ++i)
