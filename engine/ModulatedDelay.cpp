@@ -215,18 +215,12 @@ void ModulatedDelay::setDelay (int samples) noexcept
         delay.setTarget (static_cast<float> (samples));
 }
 
-void ModulatedDelay::setDepth (float fraction) noexcept { depth.setTarget (fraction); }
-
 void ModulatedDelay::setRate (float hz) noexcept
 {
     // The period in samples is formed in single precision, its reciprocal in double.
     const float period = static_cast<float> (sampleRate) / hz;
     phaseIncrement = 1.0 / static_cast<double> (period);
 }
-
-void ModulatedDelay::setPhaseOffset (float cycles) noexcept { phaseOffset.setTarget (cycles); }
-
-void ModulatedDelay::setShape (float position) noexcept { shape.setTarget (position); }
 
 float ModulatedDelay::shapeValue (float offset, int k) const noexcept
 {
@@ -261,18 +255,6 @@ float ModulatedDelay::processSample (float x) noexcept
 
     lastOutput = y;
     return y;
-}
-
-float ModulatedDelay::readInterpolated() const noexcept
-{
-    return readAt (writePos, readOffset);
-}
-
-float ModulatedDelay::readAt (int32_t w, float distance) const noexcept
-{
-    const auto p = interpolatedPosition (bufferLength, w, distance);
-    const float* data = buffer.data();
-    return interpolate (data[slotOf (p.i0, w)], data[slotOf (p.i1, w)], p.frac);
 }
 
 float ModulatedDelay::feedbackZero (float lastOut) noexcept
@@ -435,23 +417,6 @@ void ModulatedDelay::writeAndRead (const float* input, const float* offsets, flo
         }
         done += piece;
     }
-}
-
-bool ModulatedDelay::readDistancesStayFinite() const noexcept
-{
-    // For an increment in [0, 1] the phase stays in [0, 2] (a step that reaches 1 takes 1
-    // off), so with a phase offset within 2 cycles every curve is taken within a few cycles
-    // of 0, where each lies between 0 and 1. A shape position within 2^20 splits exactly into
-    // a curve and a blend fraction below 1 in size, so the blend stays within 3; with delay
-    // and depth within 2^20 too, the distance stays far inside the float range. A glide never
-    // leaves the span between its value and its target, so checking both covers every step.
-    auto within = [] (const OnePoleSmoother& s, float limit)
-    { return std::abs (s.current) <= limit && std::abs (s.target) <= limit; };
-    constexpr float moderate = 1048576.0f;
-
-    return phase >= 0.0 && phase <= 2.0 && phaseIncrement >= 0.0 && phaseIncrement <= 1.0
-           && within (phaseOffset, 2.0f) && within (shape, moderate) && within (delay, moderate)
-           && within (depth, moderate);
 }
 
 void ModulatedDelay::runUnheard (const float* input, int n, bool zeroCanChangeInput) noexcept
