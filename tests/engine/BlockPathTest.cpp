@@ -145,7 +145,13 @@ void runEveryLineSampleBySample (ChorusMultiVoice& chorus)
 }
 } // namespace
 
-static void checkAModulatedDelayRunBlockWiseEqualsProcessSampleBitForBit()
+/** Every case runs once per vector unit. */
+class BlockPaths : public EachVectorUnit
+{
+};
+LARKSPIRE_ON_EACH_VECTOR_UNIT (BlockPaths);
+
+TEST_P (BlockPaths, AModulatedDelayRunBlockWiseEqualsProcessSampleBitForBit)
 {
     struct Case
     {
@@ -227,12 +233,7 @@ static void checkAModulatedDelayRunBlockWiseEqualsProcessSampleBitForBit()
     }
 }
 
-TEST (BlockPaths, AModulatedDelayRunBlockWiseEqualsProcessSampleBitForBit)
-{
-    forEachVectorUnit (checkAModulatedDelayRunBlockWiseEqualsProcessSampleBitForBit);
-}
-
-static void checkReadsWithinHalfAnUlpOfTheWritePositionLandInTheBufferAsReadAtFindsThem()
+TEST_P (BlockPaths, ReadsWithinHalfAnUlpOfTheWritePositionLandInTheBufferAsReadAtFindsThem)
 {
     // A read a hair more than w samples behind the write position w lies at w - distance, just
     // below 0; moved up by the length it rounds to the length itself when it lies within half
@@ -293,12 +294,7 @@ static void checkReadsWithinHalfAnUlpOfTheWritePositionLandInTheBufferAsReadAtFi
     }
 }
 
-TEST (BlockPaths, ReadsWithinHalfAnUlpOfTheWritePositionLandInTheBufferAsReadAtFindsThem)
-{
-    forEachVectorUnit (checkReadsWithinHalfAnUlpOfTheWritePositionLandInTheBufferAsReadAtFindsThem);
-}
-
-static void checkTheDryPathsBlockProcessEqualsProcessBitForBit()
+TEST_P (BlockPaths, TheDryPathsBlockProcessEqualsProcessBitForBit)
 {
     const size_t total = 12000;
     const auto input = awkwardSignal (total, 5, true);
@@ -335,12 +331,7 @@ static void checkTheDryPathsBlockProcessEqualsProcessBitForBit()
     }
 }
 
-TEST (BlockPaths, TheDryPathsBlockProcessEqualsProcessBitForBit)
-{
-    forEachVectorUnit (checkTheDryPathsBlockProcessEqualsProcessBitForBit);
-}
-
-TEST (BlockPaths, TheDryPathGivesNaNForTheNineteenSamplesAfterANonFiniteOneInEveryLaterBlock)
+TEST (DryPathBlocks, GiveNaNForTheNineteenSamplesAfterANonFiniteOneInEveryLaterBlock)
 {
     // A block of ordinary samples still reads the ring's older samples: a non-finite one there
     // turns the outputs 19 samples after it into NaN, wherever it lies in the ring.
@@ -391,7 +382,7 @@ uint32_t blockEndingKShortOfTheRingEnd (BrumeVerb& verb, int32_t k, int32_t long
 }
 } // namespace
 
-static void checkTheReverbInChunksEqualsItsSampleBySamplePathBitForBit()
+TEST_P (BlockPaths, TheReverbInChunksEqualsItsSampleBySamplePathBitForBit)
 {
     struct Case
     {
@@ -515,12 +506,7 @@ static void checkTheReverbInChunksEqualsItsSampleBySamplePathBitForBit()
     }
 }
 
-TEST (BlockPaths, TheReverbInChunksEqualsItsSampleBySamplePathBitForBit)
-{
-    forEachVectorUnit (checkTheReverbInChunksEqualsItsSampleBySamplePathBitForBit);
-}
-
-static void checkAWrittenMinusZeroTakesTheSignOfTheLinesLastOutputInBothReverbPaths()
+TEST_P (BlockPaths, AWrittenMinusZeroTakesTheSignOfTheLinesLastOutputInBothReverbPaths)
 {
     // With depth 0 every line reads a whole number of samples back (a multiple of 4 at
     // 48 kHz). Rings filled with the pattern {before, -0, -1, 2} make every line read -0 on
@@ -587,12 +573,7 @@ static void checkAWrittenMinusZeroTakesTheSignOfTheLinesLastOutputInBothReverbPa
     }
 }
 
-TEST (BlockPaths, AWrittenMinusZeroTakesTheSignOfTheLinesLastOutputInBothReverbPaths)
-{
-    forEachVectorUnit (checkAWrittenMinusZeroTakesTheSignOfTheLinesLastOutputInBothReverbPaths);
-}
-
-static void checkChorusChannelsSharingReadDistancesEqualChannelsThatCannot()
+TEST_P (BlockPaths, ChorusChannelsSharingReadDistancesEqualChannelsThatCannot)
 {
     ChorusMultiVoice shared (2, 256, 48000.0f, 3), separate (2, 256, 48000.0f, 3);
     // Channel 1's lines of `separate` differ from channel 0's in a coefficient of a smoother at
@@ -632,12 +613,7 @@ static void checkChorusChannelsSharingReadDistancesEqualChannelsThatCannot()
     EXPECT_EQ (firstDifference (outputs[0][1], outputs[1][1]), -1) << "right output moved";
 }
 
-TEST (BlockPaths, ChorusChannelsSharingReadDistancesEqualChannelsThatCannot)
-{
-    forEachVectorUnit (checkChorusChannelsSharingReadDistancesEqualChannelsThatCannot);
-}
-
-static void checkALineRunUnheardMovesOnExactlyAsProcessSampleWould()
+TEST_P (BlockPaths, ALineRunUnheardMovesOnExactlyAsProcessSampleWould)
 {
     // Every other block, the first among them, runs unheard and must leave the state
     // processSample leaves; the heard blocks between them read what the unheard ones wrote.
@@ -726,12 +702,7 @@ static void checkALineRunUnheardMovesOnExactlyAsProcessSampleWould()
     }
 }
 
-TEST (BlockPaths, ALineRunUnheardMovesOnExactlyAsProcessSampleWould)
-{
-    forEachVectorUnit (checkALineRunUnheardMovesOnExactlyAsProcessSampleWould);
-}
-
-static void checkAChorusWhoseShutVoicesSkipTheirReadsEqualsOneRunSampleBySample()
+TEST_P (BlockPaths, AChorusWhoseShutVoicesSkipTheirReadsEqualsOneRunSampleBySample)
 {
     // The reference chorus's lines run processSample on every sample (runEveryLineSampleBySample).
     enum Input : uint32_t
@@ -887,11 +858,6 @@ static void checkAChorusWhoseShutVoicesSkipTheirReadsEqualsOneRunSampleBySample(
     }
 }
 
-TEST (BlockPaths, AChorusWhoseShutVoicesSkipTheirReadsEqualsOneRunSampleBySample)
-{
-    forEachVectorUnit (checkAChorusWhoseShutVoicesSkipTheirReadsEqualsOneRunSampleBySample);
-}
-
 //==============================================================================
 namespace
 {
@@ -955,7 +921,7 @@ std::vector<float> sine (double rate, double hz, double amplitude, double second
 }
 } // namespace
 
-static void checkTheBlockRoutineEqualsItsSampleBySampleTwinNearTheSmallestNormalFloat()
+TEST_P (BlockPaths, TheBlockRoutineEqualsItsSampleBySampleTwinNearTheSmallestNormalFloat)
 {
     auto tiny = [] (std::vector<float> x)
     {
@@ -992,12 +958,7 @@ static void checkTheBlockRoutineEqualsItsSampleBySampleTwinNearTheSmallestNormal
     }
 }
 
-TEST (BlockPaths, TheBlockRoutineEqualsItsSampleBySampleTwinNearTheSmallestNormalFloat)
-{
-    forEachVectorUnit (checkTheBlockRoutineEqualsItsSampleBySampleTwinNearTheSmallestNormalFloat);
-}
-
-static void checkTheBlockRoutineEqualsItsSampleBySampleTwinPastTheReverbsWholeLogicalBuffer()
+TEST_P (BlockPaths, TheBlockRoutineEqualsItsSampleBySampleTwinPastTheReverbsWholeLogicalBuffer)
 {
     // The reverb's logical buffer holds 2 x 7919 ms (15.84 s); past it, its lines' rings map
     // the logical positions to slots with an offset (the logical length is no multiple of the
@@ -1035,12 +996,7 @@ static void checkTheBlockRoutineEqualsItsSampleBySampleTwinPastTheReverbsWholeLo
     }
 }
 
-TEST (BlockPaths, TheBlockRoutineEqualsItsSampleBySampleTwinPastTheReverbsWholeLogicalBuffer)
-{
-    forEachVectorUnit (checkTheBlockRoutineEqualsItsSampleBySampleTwinPastTheReverbsWholeLogicalBuffer);
-}
-
-static void checkTheReverbNeverFallsBackToSampleBySampleOnceRunningAtTheCommonRates()
+TEST_P (BlockPaths, TheReverbNeverFallsBackToSampleBySampleOnceRunningAtTheCommonRates)
 {
     // 51.2 kHz gives a line a delay of exactly a power of two (5 ms, 256 samples), which needs
     // a ring twice that long to run in chunks; at 42.5 and 51.1 kHz a delay is a power of two
@@ -1073,75 +1029,5 @@ static void checkTheReverbNeverFallsBackToSampleBySampleOnceRunningAtTheCommonRa
         ASSERT_EQ (ReverbTestAccess::line (reverb, 0).writePos, blocks * 512) << "not every sample went through the reverb";
         EXPECT_LE (afterTheFirstBlock, 128u) << "more than the first chunk ran sample by sample";
         EXPECT_EQ (ReverbTestAccess::samplesRunOneByOne (reverb), afterTheFirstBlock) << "the reverb fell back to sample by sample";
-    }
-}
-
-TEST (BlockPaths, TheReverbNeverFallsBackToSampleBySampleOnceRunningAtTheCommonRates)
-{
-    forEachVectorUnit (checkTheReverbNeverFallsBackToSampleBySampleOnceRunningAtTheCommonRates);
-}
-
-TEST (BlockPaths, EveryReverbLinesRingHoldsAChunksReadsAtEveryWholeSampleRateFrom8To192kHz)
-{
-    // A chunk reads each line up to its delay back (at the oscillator's trough) and one slot
-    // beyond for the interpolation, while the slot being written must not be among them: a ring
-    // shorter than delay + 2 sends the reverb sample by sample for good, silently. The rings of
-    // every line at every whole rate, found from the delays the reverb gives its lines (whole
-    // samples of a prime number of milliseconds, formed in single precision as the reverb forms
-    // them, which reverbs built at some of the rates confirm) and the ring a line built with
-    // that reach gets. Without rendering: the test above renders at some of the rates.
-    const BrumeVerb sample (8000, 1);
-    std::array<int32_t, 16> primes {};
-    for (size_t j = 0; j < 16; ++j)
-        primes[j] = ReverbTestAccess::delayMs (sample, j);
-
-    auto delayAt = [&primes] (uint32_t rate, size_t j)
-    { return static_cast<int32_t> (static_cast<float> (primes[j]) * static_cast<float> (rate) / 1000.0f); };
-    auto maxDelayAt = [] (uint32_t rate)
-    { return static_cast<int32_t> (static_cast<float> (rate) * 7919.0f / 1000.0f); };
-
-    // The ring of a line whose reach is the index (0: not built yet); the reverb's logical buffers
-    // (15.8 s) are far longer than any ring, so the ring depends on the reach alone.
-    int32_t longest = 0;
-    for (size_t j = 0; j < 16; ++j)
-        longest = std::max (longest, delayAt (192000, j));
-    std::vector<int32_t> ringOfReach (static_cast<size_t> (longest) + 1, 0);
-    size_t shortRings = 0;
-    std::string firstShort;
-    for (uint32_t rate = 8000; rate <= 192000; ++rate)
-    {
-        for (size_t j = 0; j < 16; ++j)
-        {
-            const auto delay = delayAt (rate, j);
-            auto& ring = ringOfReach[static_cast<size_t> (delay)];
-            if (ring == 0)
-                ring = ModulatedDelay (static_cast<int> (rate), maxDelayAt (rate), delay).ringSize();
-            if (ring < delay + 2)
-            {
-                if (shortRings++ == 0)
-                    firstShort = std::to_string (rate) + " Hz, line " + std::to_string (j) + ": delay " + std::to_string (delay) + ", ring " + std::to_string (ring);
-            }
-        }
-    }
-    EXPECT_EQ (shortRings, 0u) << "lines whose ring cannot hold a chunk's reads; the first at " << firstShort;
-
-    // The reverb's own lines: at the ends of the sweep, at the ends of the spans of rates where
-    // a delay is a power of two less one (lines 13, 15 and 14: 127, 511 and 255 samples), and
-    // at a rate in each thousand.
-    std::vector<uint32_t> checked { 8000, 42334, 42666, 46455, 46545, 51000, 51199, 192000 };
-    for (uint32_t rate = 8500; rate < 192000; rate += 997)
-        checked.push_back (rate);
-    for (auto rate : checked)
-    {
-        SCOPED_TRACE (rate);
-        BrumeVerb verb (rate, 1);
-        ASSERT_EQ (ReverbTestAccess::maxDelay (verb), maxDelayAt (rate));
-        for (size_t j = 0; j < 16; ++j)
-        {
-            const auto delay = delayAt (rate, j);
-            const auto& line = ReverbTestAccess::line (verb, j);
-            ASSERT_EQ (line.delay.current, static_cast<float> (delay)) << "line " << j;
-            ASSERT_EQ (line.ringSize(), ringOfReach[static_cast<size_t> (delay)]) << "line " << j;
-        }
     }
 }

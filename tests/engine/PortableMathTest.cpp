@@ -346,7 +346,13 @@ TEST (PortableMath, SineOfMinusXIsMinusSineOfX)
     }
 }
 
-TEST (PortableMath, TheBlockSineGivesTheScalarSinesBitsOnEveryVectorUnit)
+/** The block sine's cases run once per vector unit. */
+class PortableSinBlock : public EachVectorUnit
+{
+};
+LARKSPIRE_ON_EACH_VECTOR_UNIT (PortableSinBlock);
+
+TEST_P (PortableSinBlock, GivesTheScalarSinesBitsInPiecesOfEveryLengthAndInPlace)
 {
     // Bit patterns 4099 apart through every float (both signs, out of range, infinities and
     // NaNs), then the values around the edges of the ranges.
@@ -366,23 +372,21 @@ TEST (PortableMath, TheBlockSineGivesTheScalarSinesBitsOnEveryVectorUnit)
     for (size_t i = 0; i < arguments.size(); ++i)
         scalar[i] = portableSin (arguments[i]);
 
-    forEachVectorUnit ([&]
-                       {
-                           // Pieces of every length from 1 to 9 (the vector loops' remainders) at every alignment.
-                           std::vector<float> block (arguments.size());
-                           size_t done = 0;
-                           for (int piece = 1; done < arguments.size(); piece = piece % 9 + 1)
-                           {
-                               const auto n = std::min (arguments.size() - done, static_cast<size_t> (piece));
-                               portableSinBlock (arguments.data() + done, block.data() + done, static_cast<int> (n));
-                               done += n;
-                           }
-                           for (size_t i = 0; i < arguments.size(); ++i)
-                               ASSERT_EQ (bitsOf (block[i]), bitsOf (scalar[i])) << "block and scalar sine differ at " << std::hexfloat << arguments[i];
+    // Pieces of every length from 1 to 9 (the vector loops' remainders) at every alignment.
+    std::vector<float> block (arguments.size());
+    size_t done = 0;
+    for (int piece = 1; done < arguments.size(); piece = piece % 9 + 1)
+    {
+        const auto n = std::min (arguments.size() - done, static_cast<size_t> (piece));
+        portableSinBlock (arguments.data() + done, block.data() + done, static_cast<int> (n));
+        done += n;
+    }
+    for (size_t i = 0; i < arguments.size(); ++i)
+        ASSERT_EQ (bitsOf (block[i]), bitsOf (scalar[i])) << "block and scalar sine differ at " << std::hexfloat << arguments[i];
 
-                           // In place, as the oscillators call it.
-                           block = arguments;
-                           portableSinBlock (block.data(), block.data(), static_cast<int> (block.size()));
-                           for (size_t i = 0; i < arguments.size(); ++i)
-                               ASSERT_EQ (bitsOf (block[i]), bitsOf (scalar[i])) << "the in-place block sine differs at " << std::hexfloat << arguments[i]; });
+    // In place, as the oscillators call it.
+    block = arguments;
+    portableSinBlock (block.data(), block.data(), static_cast<int> (block.size()));
+    for (size_t i = 0; i < arguments.size(); ++i)
+        ASSERT_EQ (bitsOf (block[i]), bitsOf (scalar[i])) << "the in-place block sine differs at " << std::hexfloat << arguments[i];
 }
