@@ -27,11 +27,13 @@ group_build=(
 
 # The tests and tools: GoogleTest and Google Benchmark; a virtual X display, pointer
 # control, screenshots and a default font for the real-window tests; clang with its
-# sanitizer runtimes for the fuzz targets; clang-format and valgrind.
+# sanitizer runtimes for the fuzz targets; clang-format and valgrind; qemu-user, which runs
+# the engine tests on emulated processors without AVX2.
 group_test=(
     libgtest-dev googletest libbenchmark-dev
     xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core
     clang libclang-rt-14-dev clang-format valgrind
+    qemu-user
 )
 
 # The Windows modules (scripts/build-windows.sh, on top of the build group): Debian's

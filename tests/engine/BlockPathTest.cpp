@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -144,7 +145,13 @@ void runEveryLineSampleBySample (ChorusMultiVoice& chorus)
 }
 } // namespace
 
-static void checkAModulatedDelayRunBlockWiseEqualsProcessSampleBitForBit()
+/** Every case runs once per vector unit. */
+class BlockPaths : public EachVectorUnit
+{
+};
+LARKSPIRE_ON_EACH_VECTOR_UNIT (BlockPaths);
+
+TEST_P (BlockPaths, AModulatedDelayRunBlockWiseEqualsProcessSampleBitForBit)
 {
     struct Case
     {
@@ -226,12 +233,68 @@ static void checkAModulatedDelayRunBlockWiseEqualsProcessSampleBitForBit()
     }
 }
 
-TEST (BlockPaths, AModulatedDelayRunBlockWiseEqualsProcessSampleBitForBit)
+TEST_P (BlockPaths, ReadsWithinHalfAnUlpOfTheWritePositionLandInTheBufferAsReadAtFindsThem)
 {
-    forEachVectorUnit (checkAModulatedDelayRunBlockWiseEqualsProcessSampleBitForBit);
+    // A read a hair more than w samples behind the write position w lies at w - distance, just
+    // below 0; moved up by the length it rounds to the length itself when it lies within half
+    // an ulp of the length below 0, and must then wrap to slot 0 (not one past the buffer's
+    // end). Just over half an ulp, it stays below the length and reads the last slot and slot 0.
+    struct Case
+    {
+        const char* name;
+        int rate, maxDelay;
+        int32_t w0;   ///< the write position at the block's first sample
+        float beyond; ///< how far beyond the write position each read lies
+    };
+    const Case cases[] = {
+        // 12786 (48 kHz): an ulp of 2^-10 there.
+        { "at the buffer's start, a quarter ulp beyond", 48000, 6393, 0, 0x1p-12f },
+        { "mid-buffer, exactly half an ulp beyond (a tie, rounded up to the length)", 48000, 6393, 3000, 0x1p-11f },
+        { "mid-buffer, three quarters of an ulp beyond: the last slot", 48000, 6393, 3000, 0x3p-12f },
+        { "at the write position itself", 48000, 6393, 3000, 0.0f },
+        // 2130 (8 kHz): an ulp of 2^-12 there.
+        { "a short buffer, half an ulp beyond", 8000, 1065, 1000, 0x1p-13f },
+    };
+    const int n = 64;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ModulatedDelay line (c.rate, c.maxDelay), reference (c.rate, c.maxDelay);
+        const auto noise = testSignal (line.buffer.size(), 31);
+        const auto input = testSignal (n, 32);
+        std::vector<float> offsets (n), expected (n), actual (n);
+        int outside = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto w = c.w0 + i;
+            offsets[static_cast<size_t> (i)] = static_cast<float> (w) + c.beyond;
+            ASSERT_EQ (offsets[static_cast<size_t> (i)] - static_cast<float> (w), c.beyond) << "the case's distance is not a float";
+            const float r = wrappedPositionBehind (w, offsets[static_cast<size_t> (i)], line.bufferLength);
+            outside += r >= 0.0f && r < static_cast<float> (line.bufferLength) ? 0 : 1;
+        }
+        EXPECT_EQ (outside, 0) << "reads wrapped to a position outside the buffer";
+
+        // The block path against readAt, one sample at a time: write, read, move on.
+        for (auto* l : { &line, &reference })
+        {
+            l->buffer = noise;
+            l->writePos = c.w0;
+        }
+        for (size_t i = 0; i < static_cast<size_t> (n); ++i)
+        {
+            reference.buffer[static_cast<size_t> (reference.writePos)] = input[i];
+            expected[i] = reference.readAt (reference.writePos, offsets[i]);
+            reference.advanceWritePosition();
+        }
+        line.writeAndRead (input.data(), offsets.data(), actual.data(), n);
+
+        EXPECT_EQ (firstDifference (expected, actual), -1) << "the block path read another sample";
+        EXPECT_EQ (firstDifference (line.buffer, reference.buffer), -1) << "the block path wrote another sample";
+    }
 }
 
-static void checkTheDryPathsBlockProcessEqualsProcessBitForBit()
+TEST_P (BlockPaths, TheDryPathsBlockProcessEqualsProcessBitForBit)
 {
     const size_t total = 12000;
     const auto input = awkwardSignal (total, 5, true);
@@ -268,11 +331,6 @@ static void checkTheDryPathsBlockProcessEqualsProcessBitForBit()
     }
 }
 
-TEST (BlockPaths, TheDryPathsBlockProcessEqualsProcessBitForBit)
-{
-    forEachVectorUnit (checkTheDryPathsBlockProcessEqualsProcessBitForBit);
-}
-
 namespace
 {
 /** How many slots short of its ring's end a chunk of n starts the line's reads (reads of n + 2 slots pass the end below 2). */
@@ -294,15 +352,18 @@ uint32_t blockEndingKShortOfTheRingEnd (BrumeVerb& verb, int32_t k, int32_t long
 }
 } // namespace
 
-static void checkTheReverbInChunksEqualsItsSampleBySamplePathBitForBit()
+TEST_P (BlockPaths, TheReverbInChunksEqualsItsSampleBySamplePathBitForBit)
 {
     struct Case
     {
         const char* name;
         uint32_t rate, channels;
         size_t numSamples;
-        std::vector<uint32_t> blocks; ///< cycled through; none: blocks that end the reads at the ring's end
-        float depth, lfoHz;           ///< every line's modulation; depth 0 keeps the reverb's own
+        std::vector<uint32_t> blocks;  ///< cycled through; none: blocks that end the reads at the ring's end
+        float depth, lfoHz;            ///< every line's modulation; depth 0 keeps the reverb's own
+        float lineZeroDistance = 0.0f; ///< above 0: every line at depth 0, and line 0 reads exactly this far back
+        bool secondPass = false;       ///< the lines start the logical buffer's second pass (memory silent)
+        size_t signalStart = 0;        ///< the test signal from this sample on (60: past its first stretches of -0 and tiny values)
     };
     const Case cases[] = {
         // 126704 samples (2 x 7919 ms) is the logical buffer: blocks of 500 put its wrap
@@ -315,6 +376,17 @@ static void checkTheReverbInChunksEqualsItsSampleBySamplePathBitForBit()
         // chunk, so they often step to the next slot within a chunk, and its chunks (limited to
         // 112 samples by the depth) start its reads 1, 2 and 3 slots short of its ring's end.
         { "48 kHz, reads at the ring's end", 48000, 2, 40000, {}, 0.1f, 8.0f },
+        // A first block one sample shorter than a line's delay (lines 13, 14 and 15: 144, 240
+        // and 528 samples): the next chunk starts with that line's reads between one sample
+        // and none before logical position 0, in the previous pass (silent), and position 0
+        // (not silent: the signal starts with full-size noise).
+        { "48 kHz, the second block starts one sample before line 13's delay", 48000, 2, 3000, { 143, 512 }, 0.0f, 0.0f, 0.0f, false, 60 },
+        { "48 kHz, the second block starts one sample before line 14's delay", 48000, 2, 3000, { 239, 512 }, 0.0f, 0.0f, 0.0f, false, 60 },
+        { "48 kHz, the second block starts one sample before line 15's delay", 48000, 1, 3000, { 527, 512 }, 0.0f, 0.0f, 0.0f, false, 60 },
+        // Line 0 (ring of 2048) reads 1391 + 2^-13 back: at w = 3439 the read lies 2^-13 below
+        // 2048, and one sample on from it rounds up to 2049, two slots on. In the second pass
+        // the ring's slots are offset, so the chunk's reads do not meet the ring's end there.
+        { "48 kHz, second pass, a read just below 2048 whose next slot is two on", 48000, 2, 5000, { 128 }, 0.0f, 0.0f, 1391.0f + 0x1p-13f, true },
     };
 
     for (const auto& c : cases)
@@ -329,6 +401,19 @@ static void checkTheReverbInChunksEqualsItsSampleBySamplePathBitForBit()
                     ReverbTestAccess::line (*verb, j).setDepth (c.depth);
                     ReverbTestAccess::line (*verb, j).setRate (c.lfoHz);
                 }
+        for (auto* verb : { &chunked, &sampleBySample })
+            for (size_t j = 0; j < 16; ++j)
+            {
+                auto& line = ReverbTestAccess::line (*verb, j);
+                if (c.lineZeroDistance > 0.0f)
+                {
+                    line.depth.setTarget (0.0f); // taken at once, as nothing has run yet
+                    if (j == 0)
+                        line.delay.setTarget (c.lineZeroDistance);
+                }
+                if (c.secondPass)
+                    line.advanceWritePosition (line.bufferLength);
+            }
 
         size_t startsShortOfTheEnd[4] = {}; // chunks by how many slots short of a ring's end their reads start
         std::vector<uint32_t> blockSizes;   // the chunked run's, replayed for the twin
@@ -337,8 +422,10 @@ static void checkTheReverbInChunksEqualsItsSampleBySamplePathBitForBit()
         for (int which = 0; which < 2; ++which)
         {
             auto& verb = which == 0 ? chunked : sampleBySample;
-            auto left = awkwardSignal (c.numSamples, 7, false);
-            auto right = awkwardSignal (c.numSamples, 8, false);
+            auto left = awkwardSignal (c.numSamples + c.signalStart, 7, false);
+            auto right = awkwardSignal (c.numSamples + c.signalStart, 8, false);
+            for (auto* signal : { &left, &right })
+                signal->erase (signal->begin(), signal->begin() + static_cast<long> (c.signalStart));
             size_t block = 0;
             for (size_t done = 0; done < c.numSamples; ++block)
             {
@@ -389,12 +476,7 @@ static void checkTheReverbInChunksEqualsItsSampleBySamplePathBitForBit()
     }
 }
 
-TEST (BlockPaths, TheReverbInChunksEqualsItsSampleBySamplePathBitForBit)
-{
-    forEachVectorUnit (checkTheReverbInChunksEqualsItsSampleBySamplePathBitForBit);
-}
-
-static void checkAWrittenMinusZeroTakesTheSignOfTheLinesLastOutputInBothReverbPaths()
+TEST_P (BlockPaths, AWrittenMinusZeroTakesTheSignOfTheLinesLastOutputInBothReverbPaths)
 {
     // With depth 0 every line reads a whole number of samples back (a multiple of 4 at
     // 48 kHz). Rings filled with the pattern {before, -0, -1, 2} make every line read -0 on
@@ -461,12 +543,7 @@ static void checkAWrittenMinusZeroTakesTheSignOfTheLinesLastOutputInBothReverbPa
     }
 }
 
-TEST (BlockPaths, AWrittenMinusZeroTakesTheSignOfTheLinesLastOutputInBothReverbPaths)
-{
-    forEachVectorUnit (checkAWrittenMinusZeroTakesTheSignOfTheLinesLastOutputInBothReverbPaths);
-}
-
-static void checkChorusChannelsSharingReadDistancesEqualChannelsThatCannot()
+TEST_P (BlockPaths, ChorusChannelsSharingReadDistancesEqualChannelsThatCannot)
 {
     ChorusMultiVoice shared (2, 256, 48000.0f, 3), separate (2, 256, 48000.0f, 3);
     // Channel 1's lines of `separate` differ from channel 0's in a coefficient of a smoother at
@@ -506,12 +583,7 @@ static void checkChorusChannelsSharingReadDistancesEqualChannelsThatCannot()
     EXPECT_EQ (firstDifference (outputs[0][1], outputs[1][1]), -1) << "right output moved";
 }
 
-TEST (BlockPaths, ChorusChannelsSharingReadDistancesEqualChannelsThatCannot)
-{
-    forEachVectorUnit (checkChorusChannelsSharingReadDistancesEqualChannelsThatCannot);
-}
-
-static void checkALineRunUnheardMovesOnExactlyAsProcessSampleWould()
+TEST_P (BlockPaths, ALineRunUnheardMovesOnExactlyAsProcessSampleWould)
 {
     // Every other block, the first among them, runs unheard and must leave the state
     // processSample leaves; the heard blocks between them read what the unheard ones wrote.
@@ -600,20 +672,16 @@ static void checkALineRunUnheardMovesOnExactlyAsProcessSampleWould()
     }
 }
 
-TEST (BlockPaths, ALineRunUnheardMovesOnExactlyAsProcessSampleWould)
-{
-    forEachVectorUnit (checkALineRunUnheardMovesOnExactlyAsProcessSampleWould);
-}
-
-static void checkAChorusWhoseShutVoicesSkipTheirReadsEqualsOneRunSampleBySample()
+TEST_P (BlockPaths, AChorusWhoseShutVoicesSkipTheirReadsEqualsOneRunSampleBySample)
 {
     // The reference chorus's lines run processSample on every sample (runEveryLineSampleBySample).
     enum Input : uint32_t
     {
-        signedZeros = 1,  ///< stretches of -0 and +0 (the test signal's silences hold -0 too)
-        nonFinite = 2,    ///< a NaN on the left, an infinity on the right, a pair of huge samples on the left
-        tiny = 4,         ///< a stretch of 2^-110, which the first two voices cancel to -0 under flush to zero
-        minusZeroLeft = 8 ///< the left channel is -0 throughout, the right +0
+        signedZeros = 1,   ///< stretches of -0 and +0 (the test signal's silences hold -0 too)
+        nonFinite = 2,     ///< a NaN on the left, an infinity on the right, a pair of huge samples on the left
+        tiny = 4,          ///< a stretch of 2^-110, which the first two voices cancel to -0 under flush to zero
+        minusZeroLeft = 8, ///< the left channel is -0 throughout, the right +0
+        spacedHazards = 16 ///< a NaN and, 40 samples on in the same block of 64, an infinity (samples 6412 and 6452)
     };
     struct Case
     {
@@ -628,6 +696,7 @@ static void checkAChorusWhoseShutVoicesSkipTheirReadsEqualsOneRunSampleBySample(
         float secondGate; // the second voice's gate when open
         bool flushToZero; // as the block routine runs the chorus
         size_t badDepthAt;
+        bool farReach = false; // voice 3 reads its whole buffer back (but for a sample) every fourth sample
     };
     const float pastOne = -(1.0f + 0x1p-23f);
     const Case cases[] = {
@@ -638,6 +707,15 @@ static void checkAChorusWhoseShutVoicesSkipTheirReadsEqualsOneRunSampleBySample(
         { "a sum of -0 under a shut voice", 8000.0f, 1, { 64 }, { { 0, 2 } }, 8000, tiny, false, pastOne, true, 0 },
         { "silence: -0 on the left, +0 on the right", 8000.0f, 2, { 100 }, { { 0, 3 }, { 500, 1 }, { 8000, 3 } }, 9000, minusZeroLeft, false, 1.0f, false, 0 },
         { "a shut voice's depth turns infinite", 8000.0f, 1, { 64 }, { { 0, 1 } }, 8000, 0, false, 1.0f, false, 6000 },
+        // Voice 3 reads 2129 samples back (its buffer holds 2130) at every sample 4k + 1: the
+        // infinity at 6452 at sample 8581. A shut voice may skip its reads only once its
+        // memory has taken a whole buffer of writes after the block's last hazard (from 8640
+        // on), not after its first (8576 would do): its read of the infinity makes the sum NaN.
+        { "hazards 40 samples apart in one block, a shut voice reading far back", 8000.0f, 1, { 64 }, { { 0, 1 } }, 9000, spacedHazards, false, 1.0f, false, 0, true },
+        // The second gate glides past -1 and comes to rest on -(1 + 2^-23) within a block of the
+        // tiny stretch: from there the first two voices' sum is -0 under flush to zero, which
+        // the shut third voice's +0 turns into +0, so it must read in that block.
+        { "a sum of -0 after the second gate's glide, under a shut voice", 8000.0f, 1, { 64 }, { { 0, 1 }, { 3200, 2 } }, 8000, tiny, false, pastOne, true, 0 },
     };
 
     for (const auto& c : cases)
@@ -661,6 +739,11 @@ static void checkAChorusWhoseShutVoicesSkipTheirReadsEqualsOneRunSampleBySample(
                 if ((c.input & minusZeroLeft) != 0)
                     x[i] = ch == 0 ? -0.0f : 0.0f;
             }
+        }
+        if ((c.input & spacedHazards) != 0)
+        {
+            signals[0][6412] = std::numeric_limits<float>::quiet_NaN();
+            signals[0][6452] = std::numeric_limits<float>::infinity();
         }
         if ((c.input & nonFinite) != 0)
         {
@@ -686,6 +769,17 @@ static void checkAChorusWhoseShutVoicesSkipTheirReadsEqualsOneRunSampleBySample(
                 chorus.setVoiceDepth (v, (c.input & tiny) != 0 && v < 2 ? 0.0f : depths[v]); // the tiny case reads x itself
                 chorus.setVoicePhase (v, phases[v]);
                 chorus.setVoiceShape (v, shapes[v]);
+            }
+            if (c.farReach)
+            {
+                // A triangle at a quarter cycle per sample, full depth: at the triangle's peak
+                // (samples 4k + 1) the read lies the whole delay back, elsewhere half or none of it.
+                chorus.setVoiceRate (2, c.rate / 4.0f);
+                chorus.setVoiceDepth (2, 100.0f);
+                chorus.setVoicePhase (2, 0.0f);
+                chorus.setVoiceShape (2, 2.0f);
+                for (auto& channel : chorus.voices)
+                    channel[2]->setDelay (channel[2]->bufferLength - 1);
             }
 
             auto left = signals[0], right = signals[1];
@@ -734,11 +828,6 @@ static void checkAChorusWhoseShutVoicesSkipTheirReadsEqualsOneRunSampleBySample(
     }
 }
 
-TEST (BlockPaths, AChorusWhoseShutVoicesSkipTheirReadsEqualsOneRunSampleBySample)
-{
-    forEachVectorUnit (checkAChorusWhoseShutVoicesSkipTheirReadsEqualsOneRunSampleBySample);
-}
-
 //==============================================================================
 namespace
 {
@@ -750,7 +839,8 @@ struct TwinCase
     int blockSize;
     int voiceCount;
     Channels input;
-    int plusZeroAt; ///< an output sample that must be +0, or -1
+    int plusZeroAt;                                      ///< an output sample that must be +0, or -1
+    std::function<void (CVIAudioProcessor&)> setUp = {}; ///< parameters set before the first block
 };
 
 /**
@@ -764,6 +854,8 @@ Channels renderThroughTheBlockRoutine (const TwinCase& c, bool oneByOne, Channel
     CVIAudioProcessor processor;
     prepareProcessor (processor, c.rate, c.blockSize, c.mono);
     *processor.voiceCountParam = c.voiceCount;
+    if (c.setUp)
+        c.setUp (processor);
     if (oneByOne)
     {
         runEveryLineSampleBySample (ProcessorTestAccess::chorus (processor));
@@ -799,7 +891,7 @@ std::vector<float> sine (double rate, double hz, double amplitude, double second
 }
 } // namespace
 
-static void checkTheBlockRoutineEqualsItsSampleBySampleTwinNearTheSmallestNormalFloat()
+TEST_P (BlockPaths, TheBlockRoutineEqualsItsSampleBySampleTwinNearTheSmallestNormalFloat)
 {
     auto tiny = [] (std::vector<float> x)
     {
@@ -836,16 +928,50 @@ static void checkTheBlockRoutineEqualsItsSampleBySampleTwinNearTheSmallestNormal
     }
 }
 
-TEST (BlockPaths, TheBlockRoutineEqualsItsSampleBySampleTwinNearTheSmallestNormalFloat)
+TEST_P (BlockPaths, TheBlockRoutineEqualsItsSampleBySampleTwinPastTheReverbsWholeLogicalBuffer)
 {
-    forEachVectorUnit (checkTheBlockRoutineEqualsItsSampleBySampleTwinNearTheSmallestNormalFloat);
+    // The reverb's logical buffer holds 2 x 7919 ms (15.84 s); past it, its lines' rings map
+    // the logical positions to slots with an offset (the logical length is no multiple of the
+    // ring's), so the chunks' reads meet the rings' ends elsewhere. The chorus voices sweep
+    // their buffers with distinct rates and phases, so their reads come within a fraction of
+    // a sample of the write position now and then.
+    auto sweeping = [] (CVIAudioProcessor& processor)
+    {
+        const float rates[] = { 0.13f, 0.44f, 0.75f }, phases[] = { 0.0f, 100.0f, 200.0f };
+        for (size_t v = 0; v < 3; ++v)
+        {
+            *processor.depthParams[v] = 50.0f;
+            *processor.rateParams[v] = rates[v];
+            *processor.phaseParams[v] = phases[v];
+        }
+        *processor.mindParam = 100.0f;
+    };
+    auto noise = [] (double rate, double seconds, uint32_t seed)
+    { return testSignal (static_cast<size_t> (rate * seconds), seed); };
+
+    const TwinCase cases[] = {
+        { "48 kHz, 512-sample blocks, 28 s", 48000.0, false, 512, 3, { noise (48000.0, 28.0, 41), noise (48000.0, 28.0, 42) }, -1, sweeping },
+        { "44.1 kHz, 441-sample blocks, 16 s", 44100.0, false, 441, 3, { noise (44100.0, 16.0, 43), noise (44100.0, 16.0, 44) }, -1, sweeping },
+        { "96 kHz mono, 1024-sample blocks, 16 s", 96000.0, true, 1024, 2, { noise (96000.0, 16.0, 45) }, -1, sweeping },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Channels blockWiseMemories, oneByOneMemories;
+        const auto blockWise = renderThroughTheBlockRoutine (c, false, blockWiseMemories);
+        const auto oneByOne = renderThroughTheBlockRoutine (c, true, oneByOneMemories);
+        for (size_t ch = 0; ch < blockWise.size(); ++ch)
+            EXPECT_EQ (firstDifference (blockWise[ch], oneByOne[ch]), -1) << "channel " << ch << " moved";
+    }
 }
 
-static void checkTheReverbNeverFallsBackToSampleBySampleOnceRunningAtTheCommonRates()
+TEST_P (BlockPaths, TheReverbNeverFallsBackToSampleBySampleOnceRunningAtTheCommonRates)
 {
     // 51.2 kHz gives a line a delay of exactly a power of two (5 ms, 256 samples), which needs
-    // a ring twice that long to run in chunks.
-    for (double rate : { 44100.0, 48000.0, 51200.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+    // a ring twice that long to run in chunks; at 42.5 and 51.1 kHz a delay is a power of two
+    // less one (3 ms, 127 samples; 5 ms, 255 samples).
+    for (double rate : { 44100.0, 48000.0, 51200.0, 88200.0, 96000.0, 176400.0, 192000.0, 42500.0, 51100.0 })
     {
         SCOPED_TRACE (rate);
         CVIAudioProcessor processor;
@@ -874,9 +1000,4 @@ static void checkTheReverbNeverFallsBackToSampleBySampleOnceRunningAtTheCommonRa
         EXPECT_LE (afterTheFirstBlock, 128u) << "more than the first chunk ran sample by sample";
         EXPECT_EQ (ReverbTestAccess::samplesRunOneByOne (reverb), afterTheFirstBlock) << "the reverb fell back to sample by sample";
     }
-}
-
-TEST (BlockPaths, TheReverbNeverFallsBackToSampleBySampleOnceRunningAtTheCommonRates)
-{
-    forEachVectorUnit (checkTheReverbNeverFallsBackToSampleBySampleOnceRunningAtTheCommonRates);
 }

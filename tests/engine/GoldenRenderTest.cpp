@@ -281,7 +281,13 @@ Channels renderChorus()
 }
 } // namespace
 
-TEST (GoldenRender, TheWholeBlockRoutineRendersEveryCaseBitForBitAsRecorded)
+/** Every case runs once per vector unit; both must match the same file. */
+class GoldenRender : public EachVectorUnit
+{
+};
+LARKSPIRE_ON_EACH_VECTOR_UNIT (GoldenRender);
+
+TEST_P (GoldenRender, TheWholeBlockRoutineRendersEveryCaseBitForBitAsRecorded)
 {
     const std::array<float, 3> spread { 0.0f, 1.5f, 3.0f };
     const std::array<float, 3> inBetween { 0.25f, 2.5f, 2.999f };
@@ -312,12 +318,11 @@ TEST (GoldenRender, TheWholeBlockRoutineRendersEveryCaseBitForBitAsRecorded)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        forEachVectorUnit ([&c]
-                           { checkAgainstGolden (c.name, renderProcessor (c)); });
+        checkAgainstGolden (c.name, renderProcessor (c));
     }
 }
 
-TEST (GoldenRender, TheReverbAloneRendersDifferentLeftAndRightInputsBitForBitAsRecorded)
+TEST_P (GoldenRender, TheReverbAloneRendersDifferentLeftAndRightInputsBitForBitAsRecorded)
 {
     // Long enough for every line (up to 269 ms) to reach the outputs several times.
     const ReverbCase cases[] = {
@@ -329,13 +334,11 @@ TEST (GoldenRender, TheReverbAloneRendersDifferentLeftAndRightInputsBitForBitAsR
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        forEachVectorUnit ([&c]
-                           { checkAgainstGolden (c.name, renderReverb (c)); });
+        checkAgainstGolden (c.name, renderReverb (c));
     }
 }
 
-TEST (GoldenRender, TheChorusAloneRendersDelayGlidesAndTheFeedbackPathBitForBitAsRecorded)
+TEST_P (GoldenRender, TheChorusAloneRendersDelayGlidesAndTheFeedbackPathBitForBitAsRecorded)
 {
-    forEachVectorUnit ([]
-                       { checkAgainstGolden ("chorus-stereo-48k", renderChorus()); });
+    checkAgainstGolden ("chorus-stereo-48k", renderChorus());
 }

@@ -298,7 +298,10 @@ TEST (PortableMath, KnownValuesSpecialArgumentsAndTheEdgesOfTheRanges)
         { "sin of 2 pi as a float, the top of the oscillators' range", portableSin, sinVerifiedMax, 0x1.777a5cp-23f },
         { "sin where glibc's sinf is one ulp off", portableSin, 0x1.000064p+0f, 0x1.aed5b4p-1f },
         { "sin 9830.3984375, the one float up to 2^20 one ulp from its sine's nearest", portableSin, 0x1.33333p+13f, -0x1.63f4bcp-2f },
+        { "sin 2^20, the top of the exact reduction", portableSin, sinReductionMax, 0x1.526cccp-2f },
+        { "sin -2^20", portableSin, -sinReductionMax, -0x1.526cccp-2f },
         { "sin beyond the exact reduction is NaN", portableSin, 0x1.000002p20f, nan },
+        { "sin just below -2^20 is NaN", portableSin, -0x1.000002p20f, nan },
         { "sin of infinity is NaN", portableSin, inf, nan },
         { "sin of minus infinity is NaN", portableSin, -inf, nan },
         { "sin of NaN is NaN", portableSin, nan, nan },
@@ -343,7 +346,13 @@ TEST (PortableMath, SineOfMinusXIsMinusSineOfX)
     }
 }
 
-TEST (PortableMath, TheBlockSineGivesTheScalarSinesBitsOnEveryVectorUnit)
+/** The block sine's cases run once per vector unit. */
+class PortableSinBlock : public EachVectorUnit
+{
+};
+LARKSPIRE_ON_EACH_VECTOR_UNIT (PortableSinBlock);
+
+TEST_P (PortableSinBlock, GivesTheScalarSinesBitsInPiecesOfEveryLengthAndInPlace)
 {
     // Bit patterns 4099 apart through every float (both signs, out of range, infinities and
     // NaNs), then the values around the edges of the ranges.
@@ -363,23 +372,21 @@ TEST (PortableMath, TheBlockSineGivesTheScalarSinesBitsOnEveryVectorUnit)
     for (size_t i = 0; i < arguments.size(); ++i)
         scalar[i] = portableSin (arguments[i]);
 
-    forEachVectorUnit ([&]
-                       {
-                           // Pieces of every length from 1 to 9 (the vector loops' remainders) at every alignment.
-                           std::vector<float> block (arguments.size());
-                           size_t done = 0;
-                           for (int piece = 1; done < arguments.size(); piece = piece % 9 + 1)
-                           {
-                               const auto n = std::min (arguments.size() - done, static_cast<size_t> (piece));
-                               portableSinBlock (arguments.data() + done, block.data() + done, static_cast<int> (n));
-                               done += n;
-                           }
-                           for (size_t i = 0; i < arguments.size(); ++i)
-                               ASSERT_EQ (bitsOf (block[i]), bitsOf (scalar[i])) << "block and scalar sine differ at " << std::hexfloat << arguments[i];
+    // Pieces of every length from 1 to 9 (the vector loops' remainders) at every alignment.
+    std::vector<float> block (arguments.size());
+    size_t done = 0;
+    for (int piece = 1; done < arguments.size(); piece = piece % 9 + 1)
+    {
+        const auto n = std::min (arguments.size() - done, static_cast<size_t> (piece));
+        portableSinBlock (arguments.data() + done, block.data() + done, static_cast<int> (n));
+        done += n;
+    }
+    for (size_t i = 0; i < arguments.size(); ++i)
+        ASSERT_EQ (bitsOf (block[i]), bitsOf (scalar[i])) << "block and scalar sine differ at " << std::hexfloat << arguments[i];
 
-                           // In place, as the oscillators call it.
-                           block = arguments;
-                           portableSinBlock (block.data(), block.data(), static_cast<int> (block.size()));
-                           for (size_t i = 0; i < arguments.size(); ++i)
-                               ASSERT_EQ (bitsOf (block[i]), bitsOf (scalar[i])) << "the in-place block sine differs at " << std::hexfloat << arguments[i]; });
+    // In place, as the oscillators call it.
+    block = arguments;
+    portableSinBlock (block.data(), block.data(), static_cast<int> (block.size()));
+    for (size_t i = 0; i < arguments.size(); ++i)
+        ASSERT_EQ (bitsOf (block[i]), bitsOf (scalar[i])) << "the in-place block sine differs at " << std::hexfloat << arguments[i];
 }

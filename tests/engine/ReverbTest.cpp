@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bitset>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace
@@ -122,6 +124,72 @@ TEST (BrumeVerb, EachLineKeepsOnlyARingJustLongerThanItsDelay)
             bytes += line.buffer.size() * sizeof (float);
         }
         EXPECT_LT (bytes, rate * 11u) << "the sixteen rings take more than about 0.5 MB at 48 kHz";
+    }
+}
+
+TEST (BrumeVerb, EveryLinesRingHoldsAChunksReadsAtEveryWholeSampleRateFrom8To192kHz)
+{
+    // A chunk reads each line up to its delay back (at the oscillator's trough) and one slot
+    // beyond for the interpolation, while the slot being written must not be among them: a ring
+    // shorter than delay + 2 sends the reverb sample by sample for good, silently. The rings of
+    // every line at every whole rate, found from the delays the reverb gives its lines (whole
+    // samples of a prime number of milliseconds, formed in single precision as the reverb forms
+    // them, which reverbs built at some of the rates confirm) and the ring a line built with
+    // that reach gets. Without rendering: BlockPaths.TheReverbNeverFallsBack... renders at some
+    // of the rates.
+    const BrumeVerb sample (8000, 1);
+    std::array<int32_t, 16> primes {};
+    for (size_t j = 0; j < 16; ++j)
+        primes[j] = ReverbTestAccess::delayMs (sample, j);
+
+    auto delayAt = [&primes] (uint32_t rate, size_t j)
+    { return static_cast<int32_t> (static_cast<float> (primes[j]) * static_cast<float> (rate) / 1000.0f); };
+    auto maxDelayAt = [] (uint32_t rate)
+    { return static_cast<int32_t> (static_cast<float> (rate) * 7919.0f / 1000.0f); };
+
+    // The ring of a line whose reach is the index (0: not built yet); the reverb's logical buffers
+    // (15.8 s) are far longer than any ring, so the ring depends on the reach alone.
+    int32_t longest = 0;
+    for (size_t j = 0; j < 16; ++j)
+        longest = std::max (longest, delayAt (192000, j));
+    std::vector<int32_t> ringOfReach (static_cast<size_t> (longest) + 1, 0);
+    size_t shortRings = 0;
+    std::string firstShort;
+    for (uint32_t rate = 8000; rate <= 192000; ++rate)
+    {
+        for (size_t j = 0; j < 16; ++j)
+        {
+            const auto delay = delayAt (rate, j);
+            auto& ring = ringOfReach[static_cast<size_t> (delay)];
+            if (ring == 0)
+                ring = ModulatedDelay (static_cast<int> (rate), maxDelayAt (rate), delay).ringSize();
+            if (ring < delay + 2)
+            {
+                if (shortRings++ == 0)
+                    firstShort = std::to_string (rate) + " Hz, line " + std::to_string (j) + ": delay " + std::to_string (delay) + ", ring " + std::to_string (ring);
+            }
+        }
+    }
+    EXPECT_EQ (shortRings, 0u) << "lines whose ring cannot hold a chunk's reads; the first at " << firstShort;
+
+    // The reverb's own lines: at the ends of the sweep, at the ends of the spans of rates where
+    // a delay is a power of two less one (lines 13, 15 and 14: 127, 511 and 255 samples), and
+    // at a rate in each thousand.
+    std::vector<uint32_t> checked { 8000, 42334, 42666, 46455, 46545, 51000, 51199, 192000 };
+    for (uint32_t rate = 8500; rate < 192000; rate += 997)
+        checked.push_back (rate);
+    for (auto rate : checked)
+    {
+        SCOPED_TRACE (rate);
+        BrumeVerb verb (rate, 1);
+        ASSERT_EQ (ReverbTestAccess::maxDelay (verb), maxDelayAt (rate));
+        for (size_t j = 0; j < 16; ++j)
+        {
+            const auto delay = delayAt (rate, j);
+            const auto& line = ReverbTestAccess::line (verb, j);
+            ASSERT_EQ (line.delay.current, static_cast<float> (delay)) << "line " << j;
+            ASSERT_EQ (line.ringSize(), ringOfReach[static_cast<size_t> (delay)]) << "line " << j;
+        }
     }
 }
 

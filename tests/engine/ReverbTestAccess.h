@@ -19,6 +19,9 @@ struct ReverbTestAccess
     static float feedbackGain (const BrumeVerb& verb, size_t j) { return verb.feedbackGains[j]; }
     static int32_t maxDelay (const BrumeVerb& verb) { return verb.maxDelay; }
 
+    /** The prime number of milliseconds of line j's delay. */
+    static int32_t delayMs (const BrumeVerb& verb, size_t j) { return firstPrimes[static_cast<size_t> (verb.primeIndices[j])]; }
+
     /** How many samples the reverb has run sample by sample instead of in chunks. */
     static uint64_t samplesRunOneByOne (const BrumeVerb& verb) { return verb.samplesRunOneByOne; }
 

@@ -1,5 +1,5 @@
 // VectorUnits: which compilation of the block loops runs. Every other engine test runs its
-// cases with both (forEachVectorUnit), which only holds if allowWide (false) really selects
+// cases with both (EachVectorUnit.h), which only holds if allowWide (false) really selects
 // the baseline loops and wide() really finds AVX2 where the processor has it.
 #include "engine/VectorUnits.h"
 
