@@ -54,15 +54,34 @@ public:
     std::vector<OnePoleSmoother> channelGains;                        ///< [channel] 1 / activeVoices, 10 ms
 
 private:
+    struct ChannelBlock;
+
+    /** Which lines follow their voice's line on channel 0, decided before any line moves. */
+    void decide (uint32_t numChannels) noexcept;
+
+    /** Runs channel c's voices over the block into scratch. */
+    void runVoices (uint32_t c, const float* input, int count) noexcept;
+
+    /** A voice whose line's feedback path is not inert: processSample on every sample. */
+    void runWithFeedback (ChannelBlock& block, size_t v) noexcept;
+
+    /** Whether voice v's line skips its reads for the block (see ChorusMultiVoice.cpp); keeps its cleanWrites up to date. */
+    bool skipsReads (ChannelBlock& block, size_t v) noexcept;
+
+    /** A shut voice: its line moves on without its reads, and the sum stays as it is. */
+    void runShut (ChannelBlock& block, size_t v) noexcept;
+
+    /** A heard voice (or one on its way in or out): its line's read distances, writes and reads, added through its gate. */
+    void runHeard (ChannelBlock& block, size_t v) noexcept;
+
     // Work areas of process(), sized at construction. Voice v's line on channel 0 writes its
     // read distances to voiceOffsets[v], which the same voice's line on the other channels
-    // reuses while it holds the same oscillator state (the setters treat every channel alike).
+    // reuses while it follows that line (decide).
     std::vector<float> voiceOffsets;      ///< [voice][sample]
     std::vector<float> ownOffsets;        ///< read distances of a line that does not share them
     std::vector<float> lineOutput;        ///< one line's output for the block
-    std::vector<int32_t> inert;           ///< [channel][voice]: the line's feedback path is inert (decided as sharesOffsets)
-    std::vector<int32_t> sharesOffsets;   ///< [channel][voice], decided before a block moves any line
-    std::vector<int32_t> offsetsRendered; ///< [voice]: channel 0's line rendered its read distances in this block
+    std::vector<uint8_t> followsLeader;   ///< [channel][voice]: in the state of channel 0's line of the voice (decide)
+    std::vector<uint8_t> offsetsRendered; ///< [voice]: channel 0's line rendered its read distances in this block
 
     // [channel][voice]: how many samples each line has written since the last one whose read
     // could come out non-finite (at most the line's buffer length, when none is left in it).

@@ -215,18 +215,12 @@ void ModulatedDelay::setDelay (int samples) noexcept
         delay.setTarget (static_cast<float> (samples));
 }
 
-void ModulatedDelay::setDepth (float fraction) noexcept { depth.setTarget (fraction); }
-
 void ModulatedDelay::setRate (float hz) noexcept
 {
     // The period in samples is formed in single precision, its reciprocal in double.
     const float period = static_cast<float> (sampleRate) / hz;
     phaseIncrement = 1.0 / static_cast<double> (period);
 }
-
-void ModulatedDelay::setPhaseOffset (float cycles) noexcept { phaseOffset.setTarget (cycles); }
-
-void ModulatedDelay::setShape (float position) noexcept { shape.setTarget (position); }
 
 float ModulatedDelay::shapeValue (float offset, int k) const noexcept
 {
@@ -263,18 +257,6 @@ float ModulatedDelay::processSample (float x) noexcept
     return y;
 }
 
-float ModulatedDelay::readInterpolated() const noexcept
-{
-    return readAt (writePos, readOffset);
-}
-
-float ModulatedDelay::readAt (int32_t w, float distance) const noexcept
-{
-    const auto p = interpolatedPosition (bufferLength, w, distance);
-    const float* data = buffer.data();
-    return interpolate (data[slotOf (p.i0, w)], data[slotOf (p.i1, w)], p.frac);
-}
-
 float ModulatedDelay::feedbackZero (float lastOut) noexcept
 {
     // As the feedback path forms it: feedback (0) x lastOut is a zero with the output's sign, or
@@ -283,13 +265,6 @@ float ModulatedDelay::feedbackZero (float lastOut) noexcept
     // not what the sum gives for a subnormal x where subnormals are treated as zero.
     const float zero = 0.0f * lastOut;
     return zero == zero ? zero : 0.0f;
-}
-
-bool ModulatedDelay::feedbackIsInert() const noexcept
-{
-    const auto* function = shaper.target<float (*) (float) noexcept>();
-    return bitsOf (feedback.current) == 0 && bitsOf (feedback.target) == 0 && bitsOf (filter.s1) == 0
-           && bitsOf (filter.s2) == 0 && function != nullptr && *function == &identityShaper;
 }
 
 bool ModulatedDelay::oscillatorMatches (const ModulatedDelay& other, bool includingDelayAndDepth) const noexcept
@@ -444,23 +419,6 @@ void ModulatedDelay::writeAndRead (const float* input, const float* offsets, flo
     }
 }
 
-bool ModulatedDelay::readDistancesStayFinite() const noexcept
-{
-    // For an increment in [0, 1] the phase stays in [0, 2] (a step that reaches 1 takes 1
-    // off), so with a phase offset within 2 cycles every curve is taken within a few cycles
-    // of 0, where each lies between 0 and 1. A shape position within 2^20 splits exactly into
-    // a curve and a blend fraction below 1 in size, so the blend stays within 3; with delay
-    // and depth within 2^20 too, the distance stays far inside the float range. A glide never
-    // leaves the span between its value and its target, so checking both covers every step.
-    auto within = [] (const OnePoleSmoother& s, float limit)
-    { return std::abs (s.current) <= limit && std::abs (s.target) <= limit; };
-    constexpr float moderate = 1048576.0f;
-
-    return phase >= 0.0 && phase <= 2.0 && phaseIncrement >= 0.0 && phaseIncrement <= 1.0
-           && within (phaseOffset, 2.0f) && within (shape, moderate) && within (delay, moderate)
-           && within (depth, moderate);
-}
-
 void ModulatedDelay::runUnheard (const float* input, int n, bool zeroCanChangeInput) noexcept
 {
     jassert (feedbackIsInert());
@@ -545,40 +503,40 @@ namespace
 /** ModulatedDelay::writeAndReadPiece, the kernel compiled for each vector unit (VectorUnits.h). */
 LARKSPIRE_INLINE bool writeAndReadPieceOn (ModulatedDelay& line, const float* input, const float* offsets, float* output, int n) noexcept
 {
-    constexpr int maxPiece = ModulatedDelay::maxPiece;
-    // Writes first, then every read; the samples the writes replace are kept aside for the
-    // one read that can land on a slot written later in the piece (the slot after the write
-    // position, at a distance of 0).
     float* data = line.buffer.data();
     const int32_t length = line.bufferLength;
     const auto reachLimit = static_cast<float> (length - n - 2);
     const int32_t w0 = line.writePos;
 
-    uint32_t zerosToAdd = 0;
-    for (int i = 0; i < n; ++i)
-        zerosToAdd |= ModulatedDelay::zeroCanChangeBits (input[i]);
-    uint32_t outside = 0, belowOne = 0;
+    uint32_t refused = 0, belowOne = 0;
     for (int i = 0; i < n; ++i)
     {
-        outside |= (offsets[i] >= 0.0f) & (offsets[i] <= reachLimit) ? 0u : 1u;
+        refused |= ModulatedDelay::zeroCanChangeBits (input[i]) | ((offsets[i] >= 0.0f) & (offsets[i] <= reachLimit) ? 0u : 1u);
         belowOne |= offsets[i] < 1.0f ? 1u : 0u;
     }
-    if ((zerosToAdd | outside) != 0)
+    if (refused != 0)
         return false;
 
-    std::array<float, maxPiece> replaced, fraction;
-    std::array<int32_t, maxPiece> slot0, slot1;
+    // Writes first, then every read. Only a distance below one sample can put a read's second
+    // slot on a slot written later in the piece (the one after its own write position), so
+    // only then are the samples the writes replace kept aside, for those reads.
+    std::array<float, ModulatedDelay::maxPiece> replaced;
     const int firstPart = std::min (n, length - w0);
-    std::copy (data + w0, data + w0 + firstPart, replaced.data());
-    std::copy (data, data + (n - firstPart), replaced.data() + firstPart);
+    if (belowOne != 0)
+    {
+        std::copy (data + w0, data + w0 + firstPart, replaced.data());
+        std::copy (data, data + (n - firstPart), replaced.data() + firstPart);
+    }
     std::copy (input, input + firstPart, data + w0);
-    std::copy (input + firstPart, input + n, data);
+    if (firstPart < n)
+        std::copy (input + firstPart, input + n, data);
 
+    std::array<float, ModulatedDelay::maxPiece> fraction;
+    std::array<int32_t, ModulatedDelay::maxPiece> slot0, slot1;
     for (int i = 0; i < n; ++i)
     {
-        const int32_t w = positionAfter (w0, i, length);
         const auto k = static_cast<size_t> (i);
-        const auto p = slotsAt (wrappedPositionBehind (w, offsets[i], length), length);
+        const auto p = slotsAt (wrappedPositionBehind (positionAfter (w0, i, length), offsets[i], length), length);
         fraction[k] = p.frac;
         slot0[k] = p.i0;
         slot1[k] = p.i1;
@@ -590,7 +548,6 @@ LARKSPIRE_INLINE bool writeAndReadPieceOn (ModulatedDelay& line, const float* in
         output[i] = interpolate (data[slot0[k]], data[slot1[k]], fraction[k]);
     }
 
-    // Only a distance below one sample can put the second slot on the one after the write position.
     if (belowOne != 0)
     {
         for (int i = 0; i + 1 < n; ++i)

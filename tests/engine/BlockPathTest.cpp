@@ -331,6 +331,36 @@ TEST_P (BlockPaths, TheDryPathsBlockProcessEqualsProcessBitForBit)
     }
 }
 
+TEST_P (BlockPaths, TheDryPathGivesNaNForTheNineteenSamplesAfterANonFiniteOneInEveryLaterBlock)
+{
+    // A block of ordinary samples still reads the ring's older samples: a non-finite one there
+    // turns the outputs 19 samples after it into NaN, wherever it lies in the ring.
+    const float values[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
+    for (const float bad : values)
+        for (int before = 0; before < 20; ++before)
+        {
+            SCOPED_TRACE (std::to_string (bad) + " after " + std::to_string (before) + " samples");
+            BasicDelay reference (20), blockWise (20);
+            for (auto* line : { &reference, &blockWise })
+            {
+                line->delay.setCoefficient (1);
+                line->setDelay (0);
+                line->reset();
+            }
+
+            auto input = testSignal (static_cast<size_t> (before) + 1 + 40, 9);
+            input[static_cast<size_t> (before)] = bad;
+            std::vector<float> expected (input.size()), actual = input;
+            for (size_t i = 0; i < input.size(); ++i)
+                expected[i] = reference.process (input[i]);
+            blockWise.processBlock (actual.data(), before + 1);
+            blockWise.processBlock (actual.data() + before + 1, 40);
+
+            EXPECT_EQ (firstDifference (expected, actual), -1) << "an output after the non-finite sample moved";
+            EXPECT_TRUE (std::isnan (actual[static_cast<size_t> (before) + 19])) << "the sample 19 later must read the non-finite one";
+        }
+}
+
 namespace
 {
 /** How many slots short of its ring's end a chunk of n starts the line's reads (reads of n + 2 slots pass the end below 2). */
