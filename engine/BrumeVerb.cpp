@@ -332,8 +332,8 @@ struct ChunkDistances
     const float delay, first;
 };
 
-/** values[t] = the line's value at its distance t behind w0 + t, times gain, wherever the reads land (either pass). */
-LARKSPIRE_INLINE void readAnyPass (const ModulatedDelay& line, const ChunkDistances& distances, int32_t w0, int n, float gain, float* values, ReadScratch& scratch) noexcept
+/** values[t] = the line's value at its distance t behind w0 + t, times gain, for t from t0 to t1 - 1, slot by slot. */
+LARKSPIRE_INLINE void readSlotBySlot (const ModulatedDelay& line, const ChunkDistances& distances, int32_t w0, int t0, int t1, float gain, float* values, ReadScratch& scratch) noexcept
 {
     const float* data = line.buffer.data();
     const int32_t length = line.bufferLength;
@@ -342,7 +342,7 @@ LARKSPIRE_INLINE void readAnyPass (const ModulatedDelay& line, const ChunkDistan
     int32_t* slot0 = scratch.slot0.data();
     int32_t* slot1 = scratch.slot1.data();
 
-    for (int t = 0; t < n; ++t)
+    for (int t = t0; t < t1; ++t)
     {
         const int32_t w = w0 + t;
         const auto p = slotsAt (wrappedPositionBehind (w, distances.at (t), length), length);
@@ -351,45 +351,69 @@ LARKSPIRE_INLINE void readAnyPass (const ModulatedDelay& line, const ChunkDistan
         slot1[t] = map.slotOf (p.i1, w);
     }
 
-    for (int t = 0; t < n; ++t)
-    {
+    for (int t = t0; t < t1; ++t)
         values[t] = interpolate (data[slot0[t]], data[slot1[t]], fraction[t]) * gain;
-    }
 }
 
 /**
-    readAnyPass for reads that all lie in the current pass (the usual case), in one loop; false
-    where it cannot tell them (values then undefined). Over a chunk the read position moves by
-    one sample per sample give or take a fraction (the modulation is slow), so the first slot
-    read is w0 + t plus the first sample's offset, less one, the same or plus one, and the
-    second slot follows it: the values come from four contiguous runs of memory instead of one
-    load per slot. False where that does not hold, or the runs would pass the ring's end.
+    readSlotBySlot for t from t0 to t1 - 1 where run[t + k] holds the slot of logical position
+    low + t + k for k from 0 to 2 (all in the pass of low). Over a chunk the read position moves
+    on by one sample per sample give or take a fraction (the modulation is slow), so sample t's
+    first slot is low + t or the one after, and its second slot the next one: the values come
+    from three contiguous runs of memory instead of one load per slot. False (values undefined)
+    where a first slot or the step to the second is anything else: a read beyond the runs, or
+    in another pass. With inPass every read lies in the current pass (at or after logical
+    position 0), so its position needs no wrap. (values never overlap the line's memory: the
+    __restrict spares the loop a check for that.)
 */
-LARKSPIRE_INLINE bool readInPass (const ModulatedDelay& line, const ChunkDistances& distances, int32_t w0, int n, float gain, float* values) noexcept
+template <bool inPass>
+LARKSPIRE_INLINE bool readRuns (const ChunkDistances& distances, int32_t w0, int32_t length, int32_t low, const float* __restrict run, int t0, int t1, float gain, float* __restrict values) noexcept
 {
-    // Positions lie in [0, w0 + t]: no wrap.
-    const int32_t first0 = slotsAt (positionBehind (w0, distances.first)).i0;
-    // The runs take slots base to base + n + 2. Logical position -1 (the previous pass) follows
-    // on in a ring only; in a whole buffer its slot lies far above every base that passes.
-    const int32_t base = line.slotMap().slotInPass (first0 - 1);
-    if (base > line.ringSize() - n - 3)
-        return false;
-
-    const float* run = line.buffer.data() + base;
     uint32_t unreadable = 0;
-    for (int t = 0; t < n; ++t)
+    for (int t = t0; t < t1; ++t)
     {
-        const auto p = slotsAt (positionBehind (w0 + t, distances.at (t)));
-        const int32_t lead = p.i0 - t - first0; // -1, 0 or 1 where the runs hold the slots
-        unreadable |= static_cast<uint32_t> (lead + 1) > 2u ? 1u : 0u;
-        unreadable |= static_cast<uint32_t> (p.i1 - p.i0) ^ 1u;
-        const bool behind = lead < 0;
-        const bool ahead = lead > 0;
-        const float y0 = selectFloat (ahead, run[t + 2], selectFloat (behind, run[t], run[t + 1]));
-        const float y1 = selectFloat (ahead, run[t + 3], selectFloat (behind, run[t + 1], run[t + 2]));
+        const float r = inPass ? positionBehind (w0 + t, distances.at (t)) : wrappedPositionBehind (w0 + t, distances.at (t), length);
+        const auto p = slotsAt (r);
+        const int32_t later = p.i0 - t - low; // 0 or 1 where the runs hold the slots
+        unreadable |= (static_cast<uint32_t> (later) & ~1u) | (static_cast<uint32_t> (p.i1 - p.i0) ^ 1u);
+        const bool ahead = later != 0;
+        const float y0 = selectFloat (ahead, run[t + 1], run[t]);
+        const float y1 = selectFloat (ahead, run[t + 2], run[t + 1]);
         values[t] = interpolate (y0, y1, p.frac) * gain;
     }
     return unreadable == 0;
+}
+
+/**
+    values[t] = the line's value at its distance t behind w0 + t, times gain, for the chunk's n
+    samples, whose distances lie in [n + 2, ringSize - 2] (Chunk::fits) and at most `farthest`.
+    The lowest first slot less t lies at sample 0's or one before (at the farthest distance):
+    from there, readRuns reads the samples whose runs stay before the memory's end, and those
+    whose runs start after it from the memory's start on; the two or so that straddle the end,
+    and any range readRuns cannot read, are read slot by slot. (With those distances, a read in
+    the previous pass stays there over the chunk unless the logical buffer's wrap comes between,
+    which readRuns finds.)
+*/
+template <bool inPass>
+LARKSPIRE_INLINE void readLine (const ModulatedDelay& line, const ChunkDistances& distances, float farthest, int32_t w0, int n, float gain, float* values, ReadScratch& scratch) noexcept
+{
+    const int32_t length = line.bufferLength;
+    const int32_t ring = line.ringSize();
+    auto position = [w0, length] (float distance)
+    { return slotsAt (inPass ? positionBehind (w0, distance) : wrappedPositionBehind (w0, distance, length)).i0; };
+    const int32_t first0 = position (distances.first);
+    const int32_t low = position (farthest) == first0 - 1 ? first0 - 1 : first0;
+    int32_t base = (inPass ? line.slotMap().slotInPass (first0) : line.slotOf (first0, w0)) + (low - first0);
+    base += base < 0 ? ring : 0;
+
+    const float* data = line.buffer.data();
+    const int beforeTheEnd = std::clamp (ring - 2 - base, 0, n);
+    const int afterTheEnd = std::clamp (ring - base, 0, n);
+    if (! readRuns<inPass> (distances, w0, length, low, data + base, 0, beforeTheEnd, gain, values))
+        readSlotBySlot (line, distances, w0, 0, beforeTheEnd, gain, values, scratch);
+    readSlotBySlot (line, distances, w0, beforeTheEnd, afterTheEnd, gain, values, scratch);
+    if (afterTheEnd < n && ! readRuns<inPass> (distances, w0, length, low, data + base - ring, afterTheEnd, n, gain, values))
+        readSlotBySlot (line, distances, w0, afterTheEnd, n, gain, values, scratch);
 }
 } // namespace
 
@@ -448,9 +472,11 @@ struct BrumeVerb::Chunk
             const auto& line = *lines[j];
             float* values = work.lineValues[j].data();
             const ChunkDistances distances (line, m);
-            const bool inPass = DistanceRange (line, m).farthest <= static_cast<float> (w0);
-            if (! (inPass && readInPass (line, distances, w0, n, gains[j], values)))
-                readAnyPass (line, distances, w0, n, gains[j], values, scratch);
+            const float farthest = DistanceRange (line, m).farthest;
+            if (farthest <= static_cast<float> (w0))
+                readLine<true> (line, distances, farthest, w0, n, gains[j], values, scratch);
+            else
+                readLine<false> (line, distances, farthest, w0, n, gains[j], values, scratch);
         }
     }
 

@@ -331,7 +331,7 @@ TEST_P (BlockPaths, TheDryPathsBlockProcessEqualsProcessBitForBit)
     }
 }
 
-TEST (DryPathBlocks, GiveNaNForTheNineteenSamplesAfterANonFiniteOneInEveryLaterBlock)
+TEST_P (BlockPaths, TheDryPathGivesNaNForTheNineteenSamplesAfterANonFiniteOneInEveryLaterBlock)
 {
     // A block of ordinary samples still reads the ring's older samples: a non-finite one there
     // turns the outputs 19 samples after it into NaN, wherever it lies in the ring.
