@@ -381,41 +381,35 @@ void ModulatedDelay::writeAndRead (const float* input, const float* offsets, flo
     // The inert feedback path: its smoother stays at rest and the highpass at zero; what it
     // adds to each written sample is a zero whose sign follows the last output.
     feedback.nextAtRest();
-    float* data = buffer.data();
-    float last = lastOutput;
 
     if (ringSize() < bufferLength)
     {
-        for (int i = 0; i < n; ++i)
-        {
-            // (A NaN is stored as it came; adding the zero would differ only for a signalling
-            // NaN, which no arithmetic produces.)
-            data[slotOf (writePos, writePos)] = writtenWithInertFeedback (input[i], last);
-            const float y = readAt (writePos, offsets[i]);
-            advanceWritePosition();
-            output[i] = y;
-            last = y;
-        }
-        lastOutput = last;
+        writeAndReadOneByOne (input, offsets, output, n);
         return;
     }
 
-    // The whole logical buffer in memory: slots are logical positions.
+    // The whole logical buffer in memory: slots are logical positions. A piece that holds a
+    // sample the feedback path's zero can change (its sign depends on the previous output),
+    // or a distance outside [0, length - piece - 2], runs sample by sample.
     for (int done = 0; done < n;)
     {
         const int piece = std::min (n - done, maxPiece);
         if (! writeAndReadPiece (input + done, offsets + done, output + done, piece))
-        {
-            // A sample the feedback path's zero can change (its sign depends on the previous
-            // output) or a distance outside [0, length - piece - 2]: sample by sample.
-            for (int i = done; i < done + piece; ++i)
-            {
-                data[writePos] = writtenWithInertFeedback (input[i], lastOutput);
-                output[i] = lastOutput = readAt (writePos, offsets[i]);
-                advanceWritePosition();
-            }
-        }
+            writeAndReadOneByOne (input + done, offsets + done, output + done, piece);
         done += piece;
+    }
+}
+
+void ModulatedDelay::writeAndReadOneByOne (const float* input, const float* offsets, float* output, int n) noexcept
+{
+    float* data = buffer.data();
+    for (int i = 0; i < n; ++i)
+    {
+        // (A NaN is stored as it came; adding the zero would differ only for a signalling NaN,
+        // which no arithmetic produces.)
+        data[slotOf (writePos, writePos)] = writtenWithInertFeedback (input[i], lastOutput);
+        output[i] = lastOutput = readAt (writePos, offsets[i]);
+        advanceWritePosition();
     }
 }
 

@@ -336,6 +336,9 @@ private:
     /** writeAndRead on a line that holds its whole logical buffer, for n <= maxPiece samples; false (and nothing done) where it cannot. */
     bool writeAndReadPiece (const float* input, const float* offsets, float* output, int n) noexcept;
 
+    /** writeAndRead one sample at a time, for any line and any samples. */
+    void writeAndReadOneByOne (const float* input, const float* offsets, float* output, int n) noexcept;
+
     /** Writes n input samples that the feedback path's zero cannot change (each is stored as it came), the last one's read leaving lastOutput. */
     void writeUnheard (const float* input, int n) noexcept;
 
