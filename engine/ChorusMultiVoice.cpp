@@ -112,11 +112,28 @@ bool addTakingAZero (float* sum, const float* y, float g, int n) noexcept
     return VectorUnits::run<addTakingAZeroOn> (sum, y, g, n);
 }
 
-/** sum[i] += y[i] x (the next value of gate), for n samples. */
-void addGated (float* sum, const float* y, OnePoleSmoother& gate, int n) noexcept
+/** sum[i] += y[i] x (the next value of gate), for n samples. A kernel (VectorUnits.h). */
+LARKSPIRE_INLINE void addGatedOn (float* sum, const float* y, OnePoleSmoother& gate, int n) noexcept
 {
     gate.forEachNext (n, [sum, y] (int i, float g)
                       { sum[i] += y[i] * g; });
+}
+
+/** x[i] = (the next value of gain) x x[i], for n samples. A kernel (VectorUnits.h). */
+LARKSPIRE_INLINE void scaleOn (float* x, OnePoleSmoother& gain, int n) noexcept
+{
+    gain.forEachNext (n, [x] (int i, float g)
+                      { x[i] = g * x[i]; });
+}
+
+void addGated (float* sum, const float* y, OnePoleSmoother& gate, int n) noexcept
+{
+    VectorUnits::run<addGatedOn> (sum, y, gate, n);
+}
+
+void scale (float* x, OnePoleSmoother& gain, int n) noexcept
+{
+    VectorUnits::run<scaleOn> (x, gain, n);
 }
 } // namespace
 
@@ -234,8 +251,7 @@ void ChorusMultiVoice::process (float** channels, uint32_t numSamples, uint32_t 
 
         zeroFloats (sum, count);
         runVoices (c, channels[c], count);
-        channelGains[c].forEachNext (count, [sum] (int i, float g)
-                                     { sum[i] = g * sum[i]; });
+        scale (sum, channelGains[c], count);
         copyFloats (sum, channels[c], count);
     }
 }
