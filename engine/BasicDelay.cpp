@@ -2,6 +2,7 @@
 
 #include "engine/FloatBits.h"
 #include "engine/InterpolatedRead.h"
+#include "engine/VectorUnits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,11 +56,20 @@ float BasicDelay::readInterpolated() noexcept
 namespace
 {
 /** Nonzero for a -0, a subnormal, an infinity or a NaN: the samples that need not come back unchanged. */
-inline uint32_t notPlainBits (float x) noexcept
+LARKSPIRE_INLINE uint32_t notPlainBits (float x) noexcept
 {
     const uint32_t bits = bitsOf (x);
     const uint32_t exponent = bits & 0x7f800000u;
     return (exponent == 0 && bits != 0 ? 1u : 0u) | (exponent == 0x7f800000u ? 1u : 0u);
+}
+
+/** Whether one of the n samples of x is a -0, a subnormal, an infinity or a NaN. A kernel (VectorUnits.h). */
+LARKSPIRE_INLINE bool anyNotPlainOn (const float* x, int n) noexcept
+{
+    uint32_t found = 0;
+    for (int i = 0; i < n; ++i)
+        found |= notPlainBits (x[i]);
+    return found != 0;
 }
 
 /** Nonzero for an infinity or a NaN. */
@@ -102,11 +112,12 @@ bool BasicDelay::comesBackUnchanged (const float* x, int n) const noexcept
 {
     // The earlier samples: the block's own, and before them the first n of the ring's oldest,
     // which are known to be finite when each of the last length - 1 writes was.
+    if (VectorUnits::run<anyNotPlainOn> (x, n))
+        return false;
+    if (finiteWrites >= length - 1)
+        return true;
+
     uint32_t found = 0;
-    for (int i = 0; i < n; ++i)
-        found |= notPlainBits (x[i]);
-    if (found != 0 || finiteWrites >= length - 1)
-        return found == 0;
 
     const auto fromRing = std::min (n, length - 1);
     const float* slots = buffer.data();
