@@ -84,19 +84,6 @@ LARKSPIRE_INLINE bool sumTakesAZeroOn (const float* sum, int n) noexcept
     return found != 0u;
 }
 
-/** sum[i] += y[i] x g, then sumTakesAZero in the same pass. A kernel (VectorUnits.h). */
-LARKSPIRE_INLINE bool addTakingAZeroOn (float* sum, const float* y, float g, int n) noexcept
-{
-    uint32_t found = 0;
-    for (int i = 0; i < n; ++i)
-    {
-        const float s = sum[i] + y[i] * g;
-        sum[i] = s;
-        found |= ModulatedDelay::zeroCanChangeBits (s);
-    }
-    return found != 0u;
-}
-
 InputScan scanInput (const float* x, int n) noexcept
 {
     return VectorUnits::run<scanInputOn> (x, n);
@@ -105,11 +92,6 @@ InputScan scanInput (const float* x, int n) noexcept
 bool sumTakesAZero (const float* sum, int n) noexcept
 {
     return VectorUnits::run<sumTakesAZeroOn> (sum, n);
-}
-
-bool addTakingAZero (float* sum, const float* y, float g, int n) noexcept
-{
-    return VectorUnits::run<addTakingAZeroOn> (sum, y, g, n);
 }
 
 /** sum[i] += y[i] x (the next value of gate), for n samples. A kernel (VectorUnits.h). */
@@ -361,9 +343,7 @@ void ChorusMultiVoice::runShut (ChannelBlock& block, size_t v) noexcept
 void ChorusMultiVoice::runHeard (ChannelBlock& block, size_t v) noexcept
 {
     const uint32_t c = block.channel;
-    const size_t numVoices = voices[c].size();
     auto& line = *voices[c][v];
-    auto& gate = voiceGains[c][v];
     const int count = block.count;
 
     // Channel 0's line renders its voice's read distances; a line that follows it reuses them.
@@ -373,7 +353,7 @@ void ChorusMultiVoice::runHeard (ChannelBlock& block, size_t v) noexcept
         line.renderReadOffsets (offsets, count);
         offsetsRendered[v] = 1;
     }
-    else if (followsLeader[c * numVoices + v] != 0 && offsetsRendered[v] != 0)
+    else if (followsLeader[c * voices[0].size() + v] != 0 && offsetsRendered[v] != 0)
     {
         line.copyOscillatorFrom (*voices[0][v], true);
     }
@@ -384,16 +364,6 @@ void ChorusMultiVoice::runHeard (ChannelBlock& block, size_t v) noexcept
     }
 
     line.writeAndRead (block.input, offsets, lineOutput.data(), count);
-
-    if (block.watched && v + 1 < numVoices && isShut (voiceGains[c][v + 1]) && gate.isAtRest())
-    {
-        // The next voice may skip its reads if the sum takes no zero: checked while adding.
-        block.sumIsSafe = ! addTakingAZero (scratch.data(), lineOutput.data(), gate.nextAtRest(), count);
-        block.sumKnown = true;
-    }
-    else
-    {
-        addGated (scratch.data(), lineOutput.data(), gate, count);
-        block.sumKnown = false;
-    }
+    addGated (scratch.data(), lineOutput.data(), voiceGains[c][v], count);
+    block.sumKnown = false;
 }
