@@ -130,7 +130,8 @@ ChorusMultiVoice::ChorusMultiVoice (uint32_t numChannels, uint32_t blockSize, fl
       lineOutput (blockSize, 0.0f),
       followsLeader (static_cast<size_t> (numChannels) * numVoices, 0),
       offsetsRendered (numVoices, 0),
-      cleanWrites (static_cast<size_t> (numChannels) * numVoices, 0)
+      cleanWrites (static_cast<size_t> (numChannels) * numVoices, 0),
+      settingsSent (numVoices)
 {
     const int channelGainSamples = samplesInDoublePrecision (sampleRate, 0.01f);
     const int voiceGainSamples = samplesInDoublePrecision (sampleRate, 0.005f);
@@ -173,28 +174,43 @@ void ChorusMultiVoice::setVoiceDelay (uint32_t voice, float seconds) noexcept
     }
 }
 
+bool ChorusMultiVoice::isNewSetting (uint32_t voice, Setting which, float value) noexcept
+{
+    // The block routine sends every setting at every block; one that has not changed would set
+    // each line to what it holds already.
+    auto& sent = settingsSent[voice][static_cast<size_t> (which)];
+    if (sent.known && bitsOf (sent.value) == bitsOf (value))
+        return false;
+    sent = { value, true };
+    return true;
+}
+
 void ChorusMultiVoice::setVoiceDepth (uint32_t voice, float percent) noexcept
 {
-    for (auto& channel : voices)
-        channel[voice]->setDepth (percent / 100.0f);
+    if (isNewSetting (voice, Setting::depth, percent))
+        for (auto& channel : voices)
+            channel[voice]->setDepth (percent / 100.0f);
 }
 
 void ChorusMultiVoice::setVoiceRate (uint32_t voice, float hz) noexcept
 {
-    for (auto& channel : voices)
-        channel[voice]->setRate (hz);
+    if (isNewSetting (voice, Setting::rate, hz))
+        for (auto& channel : voices)
+            channel[voice]->setRate (hz);
 }
 
 void ChorusMultiVoice::setVoicePhase (uint32_t voice, float degrees) noexcept
 {
-    for (auto& channel : voices)
-        channel[voice]->setPhaseOffset (degrees / 360.0f);
+    if (isNewSetting (voice, Setting::phase, degrees))
+        for (auto& channel : voices)
+            channel[voice]->setPhaseOffset (degrees / 360.0f);
 }
 
 void ChorusMultiVoice::setVoiceShape (uint32_t voice, float position) noexcept
 {
-    for (auto& channel : voices)
-        channel[voice]->setShape (position);
+    if (isNewSetting (voice, Setting::shape, position))
+        for (auto& channel : voices)
+            channel[voice]->setShape (position);
 }
 
 //==============================================================================
