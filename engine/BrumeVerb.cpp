@@ -277,14 +277,12 @@ struct ChunkModulation
         first.renderOscillator (m, n);
         lastLfo = m[n - 1];
         const float p = first.depth.current;
-        for (int t = 0; t < n; ++t)
-            m[t] = ModulatedDelay::modulationOf (p, m[t]);
-
         float sum = 0.0f;
-        lowest = m[0];
-        highest = m[0];
+        lowest = ModulatedDelay::modulationOf (p, m[0]);
+        highest = lowest;
         for (int t = 0; t < n; ++t)
         {
+            m[t] = ModulatedDelay::modulationOf (p, m[t]);
             lowest = std::min (lowest, m[t]);
             highest = std::max (highest, m[t]);
             sum += m[t] * 0.0f; // NaN once any value is NaN or infinite
@@ -432,7 +430,7 @@ struct BrumeVerb::Chunk
         jassert (verb.lines[0]->writePos + n <= verb.lines[0]->bufferLength);
 
         ChunkModulation modulation (*verb.lines[0], n, work.modulation.data());
-        if (! fits (verb.lines, n, modulation))
+        if (! fits (verb.lines, n, modulation, work.farthest))
         {
             // The lines share their oscillator, so line 1 still holds the first line's state before it ran.
             verb.lines[0]->copyOscillatorFrom (*verb.lines[1], false);
@@ -447,17 +445,19 @@ struct BrumeVerb::Chunk
         return true;
     }
 
-    /** Fits: every read of the chunk lands on samples written before it, within the line's memory. */
-    LARKSPIRE_INLINE static bool fits (const Lines& lines, int n, const ChunkModulation& m) noexcept
+    /** Fits: every read of the chunk lands on samples written before it, within the line's memory. Keeps each line's farthest distance. */
+    LARKSPIRE_INLINE static bool fits (const Lines& lines, int n, const ChunkModulation& m, std::array<float, numLines>& farthest) noexcept
     {
         if (! m.finite)
             return false;
-        for (const auto& line : lines)
+        for (size_t j = 0; j < lines.size(); ++j)
         {
-            const DistanceRange range (*line, m);
-            if (! (range.nearest >= static_cast<float> (n + 2) && range.farthest + 2.0f <= static_cast<float> (line->ringSize())
-                   && range.farthest <= static_cast<float> (line->bufferLength)))
+            const auto& line = *lines[j];
+            const DistanceRange range (line, m);
+            if (! (range.nearest >= static_cast<float> (n + 2) && range.farthest + 2.0f <= static_cast<float> (line.ringSize())
+                   && range.farthest <= static_cast<float> (line.bufferLength)))
                 return false;
+            farthest[j] = range.farthest;
         }
         return true;
     }
@@ -472,7 +472,7 @@ struct BrumeVerb::Chunk
             const auto& line = *lines[j];
             float* values = work.lineValues[j].data();
             const ChunkDistances distances (line, m);
-            const float farthest = DistanceRange (line, m).farthest;
+            const float farthest = work.farthest[j];
             if (farthest <= static_cast<float> (w0))
                 readLine<true> (line, distances, farthest, w0, n, gains[j], values, scratch);
             else
