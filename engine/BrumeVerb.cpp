@@ -440,7 +440,6 @@ struct BrumeVerb::Chunk
         readLines (verb.lines, verb.feedbackGains, n, modulation, work);
         const bool zerosToAdd = tapsAndMatrix (work, n, left, right);
         writeLines (verb.lines, work, n, modulation, zerosToAdd);
-        advanceLines (verb.lines, n, modulation);
         mix (verb.dryLevel, verb.wetLevel, work, n, left, right);
         return true;
     }
@@ -540,24 +539,23 @@ struct BrumeVerb::Chunk
         }
     }
 
-    /** Write lines: each line's samples of the chunk into its memory. */
+    /**
+        Write lines: each line's samples of the chunk into its memory, then the line moves on to
+        the state processSample leaves after the chunk's last sample (its last read lies at least
+        n + 2 samples back, before the samples just written).
+    */
     LARKSPIRE_INLINE static void writeLines (Lines& lines, ChunkWork& work, int n, const ChunkModulation& m, bool zerosToAdd) noexcept
     {
+        const auto& first = *lines[0];
         for (size_t j = 0; j < lines.size(); ++j)
         {
+            auto& line = *lines[j];
             float* x = work.lineValues[j].data();
             if (zerosToAdd)
-                addFeedbackZeros (*lines[j], n, m, x);
-            lines[j]->writeRun (x, n);
+                addFeedbackZeros (line, n, m, x);
+            line.writeRun (x, n);
+            line.endRun (n, m.lastLfo, first);
         }
-    }
-
-    /** Advance: each line's state as processSample leaves it after the chunk's last sample. */
-    LARKSPIRE_INLINE static void advanceLines (Lines& lines, int n, const ChunkModulation& m) noexcept
-    {
-        const auto& first = *lines[0];
-        for (const auto& line : lines)
-            line->endRun (n, m.lastLfo, first);
     }
 
     /** Mix: dry level x input + wet level x output, in place (left and right still hold the input). */
