@@ -277,14 +277,12 @@ struct ChunkModulation
         first.renderOscillator (m, n);
         lastLfo = m[n - 1];
         const float p = first.depth.current;
-        for (int t = 0; t < n; ++t)
-            m[t] = ModulatedDelay::modulationOf (p, m[t]);
-
         float sum = 0.0f;
-        lowest = m[0];
-        highest = m[0];
+        lowest = ModulatedDelay::modulationOf (p, m[0]);
+        highest = lowest;
         for (int t = 0; t < n; ++t)
         {
+            m[t] = ModulatedDelay::modulationOf (p, m[t]);
             lowest = std::min (lowest, m[t]);
             highest = std::max (highest, m[t]);
             sum += m[t] * 0.0f; // NaN once any value is NaN or infinite
@@ -432,7 +430,7 @@ struct BrumeVerb::Chunk
         jassert (verb.lines[0]->writePos + n <= verb.lines[0]->bufferLength);
 
         ChunkModulation modulation (*verb.lines[0], n, work.modulation.data());
-        if (! fits (verb.lines, n, modulation))
+        if (! fits (verb.lines, n, modulation, work.farthest))
         {
             // The lines share their oscillator, so line 1 still holds the first line's state before it ran.
             verb.lines[0]->copyOscillatorFrom (*verb.lines[1], false);
@@ -442,22 +440,23 @@ struct BrumeVerb::Chunk
         readLines (verb.lines, verb.feedbackGains, n, modulation, work);
         const bool zerosToAdd = tapsAndMatrix (work, n, left, right);
         writeLines (verb.lines, work, n, modulation, zerosToAdd);
-        advanceLines (verb.lines, n, modulation);
         mix (verb.dryLevel, verb.wetLevel, work, n, left, right);
         return true;
     }
 
-    /** Fits: every read of the chunk lands on samples written before it, within the line's memory. */
-    LARKSPIRE_INLINE static bool fits (const Lines& lines, int n, const ChunkModulation& m) noexcept
+    /** Fits: every read of the chunk lands on samples written before it, within the line's memory. Keeps each line's farthest distance. */
+    LARKSPIRE_INLINE static bool fits (const Lines& lines, int n, const ChunkModulation& m, std::array<float, numLines>& farthest) noexcept
     {
         if (! m.finite)
             return false;
-        for (const auto& line : lines)
+        for (size_t j = 0; j < lines.size(); ++j)
         {
-            const DistanceRange range (*line, m);
-            if (! (range.nearest >= static_cast<float> (n + 2) && range.farthest + 2.0f <= static_cast<float> (line->ringSize())
-                   && range.farthest <= static_cast<float> (line->bufferLength)))
+            const auto& line = *lines[j];
+            const DistanceRange range (line, m);
+            if (! (range.nearest >= static_cast<float> (n + 2) && range.farthest + 2.0f <= static_cast<float> (line.ringSize())
+                   && range.farthest <= static_cast<float> (line.bufferLength)))
                 return false;
+            farthest[j] = range.farthest;
         }
         return true;
     }
@@ -472,7 +471,7 @@ struct BrumeVerb::Chunk
             const auto& line = *lines[j];
             float* values = work.lineValues[j].data();
             const ChunkDistances distances (line, m);
-            const float farthest = DistanceRange (line, m).farthest;
+            const float farthest = work.farthest[j];
             if (farthest <= static_cast<float> (w0))
                 readLine<true> (line, distances, farthest, w0, n, gains[j], values, scratch);
             else
@@ -540,24 +539,23 @@ struct BrumeVerb::Chunk
         }
     }
 
-    /** Write lines: each line's samples of the chunk into its memory. */
+    /**
+        Write lines: each line's samples of the chunk into its memory, then the line moves on to
+        the state processSample leaves after the chunk's last sample (its last read lies at least
+        n + 2 samples back, before the samples just written).
+    */
     LARKSPIRE_INLINE static void writeLines (Lines& lines, ChunkWork& work, int n, const ChunkModulation& m, bool zerosToAdd) noexcept
     {
+        const auto& first = *lines[0];
         for (size_t j = 0; j < lines.size(); ++j)
         {
+            auto& line = *lines[j];
             float* x = work.lineValues[j].data();
             if (zerosToAdd)
-                addFeedbackZeros (*lines[j], n, m, x);
-            lines[j]->writeRun (x, n);
+                addFeedbackZeros (line, n, m, x);
+            line.writeRun (x, n);
+            line.endRun (n, m.lastLfo, first);
         }
-    }
-
-    /** Advance: each line's state as processSample leaves it after the chunk's last sample. */
-    LARKSPIRE_INLINE static void advanceLines (Lines& lines, int n, const ChunkModulation& m) noexcept
-    {
-        const auto& first = *lines[0];
-        for (const auto& line : lines)
-            line->endRun (n, m.lastLfo, first);
     }
 
     /** Mix: dry level x input + wet level x output, in place (left and right still hold the input). */

@@ -295,12 +295,22 @@ public:
         const float d = delay.nextAtRest();
         readOffset = readDistance (d, modulationOf (depth.nextAtRest(), lastLfo), offsetIsModulationOnly);
 
-        // readAt, where one wrap brings the position into the buffer (as it does for a distance in [0, bufferLength]).
+        // readAt, where one wrap brings the position into the buffer (as it does for a distance in
+        // [0, bufferLength]); where the distance lies in [1, w] (the usual case), no wrap at all:
+        // both slots lie in the current pass, at or before w.
         jassert (readOffset >= 0.0f && readOffset <= static_cast<float> (bufferLength));
         const int32_t w = writePos + n - 1;
-        const auto p = slotsAt (wrappedPositionBehind (w, readOffset, bufferLength), bufferLength);
         const float* data = buffer.data();
-        lastOutput = interpolate (data[slotOf (p.i0, w)], data[slotOf (p.i1, w)], p.frac);
+        if (readOffset >= 1.0f && readOffset <= static_cast<float> (w))
+        {
+            const auto p = slotsAt (positionBehind (w, readOffset));
+            lastOutput = interpolate (data[slots.slotInPass (p.i0)], data[slots.slotInPass (p.i1)], p.frac);
+        }
+        else
+        {
+            const auto p = slotsAt (wrappedPositionBehind (w, readOffset, bufferLength), bufferLength);
+            lastOutput = interpolate (data[slotOf (p.i0, w)], data[slotOf (p.i1, w)], p.frac);
+        }
 
         advanceWritePosition (n);
         if (&oscillatorSource != this)
