@@ -131,7 +131,8 @@ ChorusMultiVoice::ChorusMultiVoice (uint32_t numChannels, uint32_t blockSize, fl
       followsLeader (static_cast<size_t> (numChannels) * numVoices, 0),
       offsetsRendered (numVoices, 0),
       cleanWrites (static_cast<size_t> (numChannels) * numVoices, 0),
-      settingsSent (numVoices)
+      settingsSent (numVoices),
+      distancesStayFinite (static_cast<size_t> (numChannels) * numVoices, 0)
 {
     const int channelGainSamples = samplesInDoublePrecision (sampleRate, 0.01f);
     const int voiceGainSamples = samplesInDoublePrecision (sampleRate, 0.005f);
@@ -163,6 +164,7 @@ ChorusMultiVoice::ChorusMultiVoice (uint32_t numChannels, uint32_t blockSize, fl
 
 void ChorusMultiVoice::setVoiceDelay (uint32_t voice, float seconds) noexcept
 {
+    forgetFiniteDistances (voice);
     for (auto& channel : voices)
     {
         auto& line = *channel[voice];
@@ -182,7 +184,15 @@ bool ChorusMultiVoice::isNewSetting (uint32_t voice, Setting which, float value)
     if (sent.known && bitsOf (sent.value) == bitsOf (value))
         return false;
     sent = { value, true };
+    forgetFiniteDistances (voice);
     return true;
+}
+
+void ChorusMultiVoice::forgetFiniteDistances (uint32_t voice) noexcept
+{
+    const size_t numVoices = voices[0].size();
+    for (size_t c = 0; c < voices.size(); ++c)
+        distancesStayFinite[c * numVoices + voice] = 0;
 }
 
 void ChorusMultiVoice::setVoiceDepth (uint32_t voice, float percent) noexcept
@@ -327,7 +337,12 @@ bool ChorusMultiVoice::skipsReads (ChannelBlock& block, size_t v) noexcept
     const bool memoryClean = clean >= line.bufferLength;
     clean = block.scan.lastHazard >= 0 ? block.count - 1 - block.scan.lastHazard : std::min (clean + block.count, line.bufferLength);
 
-    if (! (isShut (voiceGains[block.channel][v]) && block.scan.lastHazard < 0 && memoryClean && line.readDistancesStayFinite()))
+    // (Whether the read distances stay finite depends on the line's settings alone: a glide never
+    // leaves the span between its value and its target. So it is asked again only after a
+    // setter has given the voice a new setting.)
+    auto& finite = distancesStayFinite[block.channel * voices[0].size() + v];
+    if (! (isShut (voiceGains[block.channel][v]) && block.scan.lastHazard < 0 && memoryClean
+           && (finite != 0 || (finite = line.readDistancesStayFinite() ? 1 : 0) != 0)))
         return false;
 
     if (! block.sumKnown)

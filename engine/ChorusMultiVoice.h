@@ -111,6 +111,12 @@ private:
     /** True (and noted) when value differs from what the setter last gave the voice, so the lines need it. */
     bool isNewSetting (uint32_t voice, Setting which, float value) noexcept;
 
+    /** [channel][voice]: the line's read distances are known to stay finite (readDistancesStayFinite) until its voice's next new setting. */
+    std::vector<uint8_t> distancesStayFinite;
+
+    /** The voice's lines are to be asked readDistancesStayFinite again. */
+    void forgetFiniteDistances (uint32_t voice) noexcept;
+
     friend struct ProcessorTestAccess; // engine tests: see that the lines of shut voices skip their reads
 
     JUCE_DECLARE_NON_COPYABLE (ChorusMultiVoice)
