@@ -176,18 +176,6 @@ void ChorusMultiVoice::setVoiceDelay (uint32_t voice, float seconds) noexcept
     }
 }
 
-bool ChorusMultiVoice::isNewSetting (uint32_t voice, Setting which, float value) noexcept
-{
-    // The block routine sends every setting at every block; one that has not changed would set
-    // each line to what it holds already.
-    auto& sent = settingsSent[voice][static_cast<size_t> (which)];
-    if (sent.known && bitsOf (sent.value) == bitsOf (value))
-        return false;
-    sent = { value, true };
-    forgetFiniteDistances (voice);
-    return true;
-}
-
 void ChorusMultiVoice::forgetFiniteDistances (uint32_t voice) noexcept
 {
     const size_t numVoices = voices[0].size();
@@ -195,32 +183,28 @@ void ChorusMultiVoice::forgetFiniteDistances (uint32_t voice) noexcept
         distancesStayFinite[c * numVoices + voice] = 0;
 }
 
-void ChorusMultiVoice::setVoiceDepth (uint32_t voice, float percent) noexcept
+void ChorusMultiVoice::applyVoiceDepth (uint32_t voice, float percent) noexcept
 {
-    if (isNewSetting (voice, Setting::depth, percent))
-        for (auto& channel : voices)
-            channel[voice]->setDepth (percent / 100.0f);
+    for (auto& channel : voices)
+        channel[voice]->setDepth (percent / 100.0f);
 }
 
-void ChorusMultiVoice::setVoiceRate (uint32_t voice, float hz) noexcept
+void ChorusMultiVoice::applyVoiceRate (uint32_t voice, float hz) noexcept
 {
-    if (isNewSetting (voice, Setting::rate, hz))
-        for (auto& channel : voices)
-            channel[voice]->setRate (hz);
+    for (auto& channel : voices)
+        channel[voice]->setRate (hz);
 }
 
-void ChorusMultiVoice::setVoicePhase (uint32_t voice, float degrees) noexcept
+void ChorusMultiVoice::applyVoicePhase (uint32_t voice, float degrees) noexcept
 {
-    if (isNewSetting (voice, Setting::phase, degrees))
-        for (auto& channel : voices)
-            channel[voice]->setPhaseOffset (degrees / 360.0f);
+    for (auto& channel : voices)
+        channel[voice]->setPhaseOffset (degrees / 360.0f);
 }
 
-void ChorusMultiVoice::setVoiceShape (uint32_t voice, float position) noexcept
+void ChorusMultiVoice::applyVoiceShape (uint32_t voice, float position) noexcept
 {
-    if (isNewSetting (voice, Setting::shape, position))
-        for (auto& channel : voices)
-            channel[voice]->setShape (position);
+    for (auto& channel : voices)
+        channel[voice]->setShape (position);
 }
 
 //==============================================================================
