@@ -263,9 +263,9 @@ struct ReadScratch
 /**
     The shared oscillator over a chunk, run on the first line: mod[t] = depth x the oscillator's
     value at sample t, and the extremes of mod. `values` holds maxChunk + 1 floats: mod starts
-    at its second, so that previous[t] = mod[t - 1] (previous[0] is 0, never used). A chunk
-    that cannot run gives the first line back the oscillator state of another line, which has
-    not moved.
+    at its second, so that previous[t] = mod[t - 1]; previous[0] is left as it is, the last
+    chunk's last modulation (ChunkDistances). A chunk that cannot run gives the first line back
+    the oscillator state of another line, which has not moved.
 */
 struct ChunkModulation
 {
@@ -273,7 +273,6 @@ struct ChunkModulation
         : previous (values), mod (values + 1)
     {
         float* m = values + 1;
-        values[0] = 0.0f;
         first.renderOscillator (m, n);
         lastLfo = m[n - 1];
         const float p = first.depth.current;
@@ -312,22 +311,30 @@ struct DistanceRange
     const float nearest, farthest;
 };
 
-/** A line's read distances over a chunk: sample t reads where the previous sample left the line (at its readOffset for t = 0). */
+/**
+    A line's read distances over a chunk: sample t reads where the previous sample left the
+    line, at the distance of modulation previous[t], but for sample 0, which reads at the line's
+    readOffset. After a chunk that is the distance of the chunk's last modulation, which
+    previous[0] holds then (firstFollows): so the loops over the chunk take every sample's
+    distance alike, and a first sample that does not follow is read again.
+*/
 struct ChunkDistances
 {
     LARKSPIRE_INLINE ChunkDistances (const ModulatedDelay& line, const ChunkModulation& m) noexcept
-        : previous (m.previous), delay (line.delay.current), first (line.readOffset)
+        : previous (m.previous), delay (line.delay.current), first (line.readOffset),
+          firstFollows (bitsOf (ChunkModulation::distance (delay, previous[0])) == bitsOf (first))
     {
     }
 
-    /** Branch-free, so that the loops over the chunk that use it stay vectorisable. */
-    LARKSPIRE_INLINE float at (int t) const noexcept
-    {
-        return selectFloat (t == 0, first, ChunkModulation::distance (delay, previous[t]));
-    }
+    /** Sample t's distance for t >= 1, and for t = 0 where firstFollows. */
+    LARKSPIRE_INLINE float at (int t) const noexcept { return ChunkModulation::distance (delay, previous[t]); }
+
+    /** Sample t's distance. */
+    LARKSPIRE_INLINE float exactAt (int t) const noexcept { return t == 0 ? first : at (t); }
 
     const float* previous;
     const float delay, first;
+    const bool firstFollows;
 };
 
 /** values[t] = the line's value at its distance t behind w0 + t, times gain, for t from t0 to t1 - 1, slot by slot. */
@@ -343,7 +350,7 @@ LARKSPIRE_INLINE void readSlotBySlot (const ModulatedDelay& line, const ChunkDis
     for (int t = t0; t < t1; ++t)
     {
         const int32_t w = w0 + t;
-        const auto p = slotsAt (wrappedPositionBehind (w, distances.at (t), length), length);
+        const auto p = slotsAt (wrappedPositionBehind (w, distances.exactAt (t), length), length);
         fraction[t] = p.frac;
         slot0[t] = map.slotOf (p.i0, w);
         slot1[t] = map.slotOf (p.i1, w);
@@ -412,6 +419,8 @@ LARKSPIRE_INLINE void readLine (const ModulatedDelay& line, const ChunkDistances
     readSlotBySlot (line, distances, w0, beforeTheEnd, afterTheEnd, gain, values, scratch);
     if (afterTheEnd < n && ! readRuns<inPass> (distances, w0, length, low, data + base - ring, afterTheEnd, n, gain, values))
         readSlotBySlot (line, distances, w0, afterTheEnd, n, gain, values, scratch);
+    if (! distances.firstFollows)
+        readSlotBySlot (line, distances, w0, 0, 1, gain, values, scratch);
 }
 } // namespace
 
@@ -441,6 +450,7 @@ struct BrumeVerb::Chunk
         const bool zerosToAdd = tapsAndMatrix (work, n, left, right);
         writeLines (verb.lines, work, n, modulation, zerosToAdd);
         mix (verb.dryLevel, verb.wetLevel, work, n, left, right);
+        work.modulation[0] = modulation.mod[n - 1]; // the next chunk's previous[0]
         return true;
     }
 
