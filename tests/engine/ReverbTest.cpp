@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cmath>
-#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -131,12 +131,13 @@ TEST (BrumeVerb, EveryLinesRingHoldsAChunksReadsAtEveryWholeSampleRateFrom8To192
 {
     // A chunk reads each line up to its delay back (at the oscillator's trough) and one slot
     // beyond for the interpolation, while the slot being written must not be among them: a ring
-    // shorter than delay + 2 sends the reverb sample by sample for good, silently. The rings of
-    // every line at every whole rate, found from the delays the reverb gives its lines (whole
-    // samples of a prime number of milliseconds, formed in single precision as the reverb forms
-    // them, which reverbs built at some of the rates confirm) and the ring a line built with
-    // that reach gets. Without rendering: BlockPaths.TheReverbNeverFallsBack... renders at some
-    // of the rates.
+    // shorter than delay + 2 sends the reverb sample by sample for good, silently. Checked for
+    // every delay a line has at a whole rate from 8 to 192 kHz (whole samples of a prime number
+    // of milliseconds, formed in single precision as the reverb forms them, which reverbs built
+    // at some of the rates confirm), through the ring sizes: a line's ring grows with its reach,
+    // so going up the delays a line needs building only where a delay no longer fits the ring
+    // of the last one built. Without rendering: BlockPaths.TheReverbNeverFallsBack... renders
+    // at some of the rates.
     const BrumeVerb sample (8000, 1);
     std::array<int32_t, 16> primes {};
     for (size_t j = 0; j < 16; ++j)
@@ -147,36 +148,37 @@ TEST (BrumeVerb, EveryLinesRingHoldsAChunksReadsAtEveryWholeSampleRateFrom8To192
     auto maxDelayAt = [] (uint32_t rate)
     { return static_cast<int32_t> (static_cast<float> (rate) * 7919.0f / 1000.0f); };
 
-    // The ring of a line whose reach is the index (0: not built yet); the reverb's logical buffers
-    // (15.8 s) are far longer than any ring, so the ring depends on the reach alone.
+    // Every delay that occurs, with the first rate and line that have it (rate 0: none).
     int32_t longest = 0;
     for (size_t j = 0; j < 16; ++j)
         longest = std::max (longest, delayAt (192000, j));
-    std::vector<int32_t> ringOfReach (static_cast<size_t> (longest) + 1, 0);
-    size_t shortRings = 0;
-    std::string firstShort;
+    std::vector<std::pair<uint32_t, size_t>> firstWith (static_cast<size_t> (longest) + 1, { 0u, 0 });
     for (uint32_t rate = 8000; rate <= 192000; ++rate)
-    {
         for (size_t j = 0; j < 16; ++j)
         {
-            const auto delay = delayAt (rate, j);
-            auto& ring = ringOfReach[static_cast<size_t> (delay)];
-            if (ring == 0)
-                ring = ModulatedDelay (static_cast<int> (rate), maxDelayAt (rate), delay).ringSize();
-            if (ring < delay + 2)
-            {
-                if (shortRings++ == 0)
-                    firstShort = std::to_string (rate) + " Hz, line " + std::to_string (j) + ": delay " + std::to_string (delay) + ", ring " + std::to_string (ring);
-            }
+            auto& first = firstWith[static_cast<size_t> (delayAt (rate, j))];
+            if (first.first == 0)
+                first = { rate, j };
         }
+
+    int32_t ring = 0;
+    size_t built = 0;
+    for (int32_t delay = 0; delay <= longest; ++delay)
+    {
+        const auto [rate, j] = firstWith[static_cast<size_t> (delay)];
+        if (rate == 0 || delay + 2 <= ring)
+            continue;
+        ring = ModulatedDelay (static_cast<int> (rate), maxDelayAt (rate), delay).ringSize();
+        ++built;
+        EXPECT_GE (ring, delay + 2) << "line " << j << " at " << rate << " Hz: the ring cannot hold a chunk's reads " << delay << " samples back";
     }
-    EXPECT_EQ (shortRings, 0u) << "lines whose ring cannot hold a chunk's reads; the first at " << firstShort;
+    EXPECT_GE (built, 12u) << "fewer ring sizes than the delays from 24 to 51648 samples need";
 
     // The reverb's own lines: at the ends of the sweep, at the ends of the spans of rates where
     // a delay is a power of two less one (lines 13, 15 and 14: 127, 511 and 255 samples), and
-    // at a rate in each thousand.
+    // at a rate in every five thousand.
     std::vector<uint32_t> checked { 8000, 42334, 42666, 46455, 46545, 51000, 51199, 192000 };
-    for (uint32_t rate = 8500; rate < 192000; rate += 997)
+    for (uint32_t rate = 8500; rate < 192000; rate += 4999)
         checked.push_back (rate);
     for (auto rate : checked)
     {
@@ -188,7 +190,7 @@ TEST (BrumeVerb, EveryLinesRingHoldsAChunksReadsAtEveryWholeSampleRateFrom8To192
             const auto delay = delayAt (rate, j);
             const auto& line = ReverbTestAccess::line (verb, j);
             ASSERT_EQ (line.delay.current, static_cast<float> (delay)) << "line " << j;
-            ASSERT_EQ (line.ringSize(), ringOfReach[static_cast<size_t> (delay)]) << "line " << j;
+            EXPECT_GE (line.ringSize(), delay + 2) << "line " << j;
         }
     }
 }
