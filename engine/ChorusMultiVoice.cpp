@@ -84,19 +84,6 @@ LARKSPIRE_INLINE bool sumTakesAZeroOn (const float* sum, int n) noexcept
     return found != 0u;
 }
 
-/** sum[i] += y[i] x g, then sumTakesAZero in the same pass. A kernel (VectorUnits.h). */
-LARKSPIRE_INLINE bool addTakingAZeroOn (float* sum, const float* y, float g, int n) noexcept
-{
-    uint32_t found = 0;
-    for (int i = 0; i < n; ++i)
-    {
-        const float s = sum[i] + y[i] * g;
-        sum[i] = s;
-        found |= ModulatedDelay::zeroCanChangeBits (s);
-    }
-    return found != 0u;
-}
-
 InputScan scanInput (const float* x, int n) noexcept
 {
     return VectorUnits::run<scanInputOn> (x, n);
@@ -105,11 +92,6 @@ InputScan scanInput (const float* x, int n) noexcept
 bool sumTakesAZero (const float* sum, int n) noexcept
 {
     return VectorUnits::run<sumTakesAZeroOn> (sum, n);
-}
-
-bool addTakingAZero (float* sum, const float* y, float g, int n) noexcept
-{
-    return VectorUnits::run<addTakingAZeroOn> (sum, y, g, n);
 }
 
 /** sum[i] += y[i] x (the next value of gate), for n samples. A kernel (VectorUnits.h). */
@@ -148,7 +130,8 @@ ChorusMultiVoice::ChorusMultiVoice (uint32_t numChannels, uint32_t blockSize, fl
       lineOutput (blockSize, 0.0f),
       followsLeader (static_cast<size_t> (numChannels) * numVoices, 0),
       offsetsRendered (numVoices, 0),
-      cleanWrites (static_cast<size_t> (numChannels) * numVoices, 0)
+      cleanWrites (static_cast<size_t> (numChannels) * numVoices, 0),
+      settingsSent (numVoices)
 {
     const int channelGainSamples = samplesInDoublePrecision (sampleRate, 0.01f);
     const int voiceGainSamples = samplesInDoublePrecision (sampleRate, 0.005f);
@@ -191,28 +174,43 @@ void ChorusMultiVoice::setVoiceDelay (uint32_t voice, float seconds) noexcept
     }
 }
 
+bool ChorusMultiVoice::isNewSetting (uint32_t voice, Setting which, float value) noexcept
+{
+    // The block routine sends every setting at every block; one that has not changed would set
+    // each line to what it holds already.
+    auto& sent = settingsSent[voice][static_cast<size_t> (which)];
+    if (sent.known && bitsOf (sent.value) == bitsOf (value))
+        return false;
+    sent = { value, true };
+    return true;
+}
+
 void ChorusMultiVoice::setVoiceDepth (uint32_t voice, float percent) noexcept
 {
-    for (auto& channel : voices)
-        channel[voice]->setDepth (percent / 100.0f);
+    if (isNewSetting (voice, Setting::depth, percent))
+        for (auto& channel : voices)
+            channel[voice]->setDepth (percent / 100.0f);
 }
 
 void ChorusMultiVoice::setVoiceRate (uint32_t voice, float hz) noexcept
 {
-    for (auto& channel : voices)
-        channel[voice]->setRate (hz);
+    if (isNewSetting (voice, Setting::rate, hz))
+        for (auto& channel : voices)
+            channel[voice]->setRate (hz);
 }
 
 void ChorusMultiVoice::setVoicePhase (uint32_t voice, float degrees) noexcept
 {
-    for (auto& channel : voices)
-        channel[voice]->setPhaseOffset (degrees / 360.0f);
+    if (isNewSetting (voice, Setting::phase, degrees))
+        for (auto& channel : voices)
+            channel[voice]->setPhaseOffset (degrees / 360.0f);
 }
 
 void ChorusMultiVoice::setVoiceShape (uint32_t voice, float position) noexcept
 {
-    for (auto& channel : voices)
-        channel[voice]->setShape (position);
+    if (isNewSetting (voice, Setting::shape, position))
+        for (auto& channel : voices)
+            channel[voice]->setShape (position);
 }
 
 //==============================================================================
@@ -361,9 +359,7 @@ void ChorusMultiVoice::runShut (ChannelBlock& block, size_t v) noexcept
 void ChorusMultiVoice::runHeard (ChannelBlock& block, size_t v) noexcept
 {
     const uint32_t c = block.channel;
-    const size_t numVoices = voices[c].size();
     auto& line = *voices[c][v];
-    auto& gate = voiceGains[c][v];
     const int count = block.count;
 
     // Channel 0's line renders its voice's read distances; a line that follows it reuses them.
@@ -373,7 +369,7 @@ void ChorusMultiVoice::runHeard (ChannelBlock& block, size_t v) noexcept
         line.renderReadOffsets (offsets, count);
         offsetsRendered[v] = 1;
     }
-    else if (followsLeader[c * numVoices + v] != 0 && offsetsRendered[v] != 0)
+    else if (followsLeader[c * voices[0].size() + v] != 0 && offsetsRendered[v] != 0)
     {
         line.copyOscillatorFrom (*voices[0][v], true);
     }
@@ -384,16 +380,6 @@ void ChorusMultiVoice::runHeard (ChannelBlock& block, size_t v) noexcept
     }
 
     line.writeAndRead (block.input, offsets, lineOutput.data(), count);
-
-    if (block.watched && v + 1 < numVoices && isShut (voiceGains[c][v + 1]) && gate.isAtRest())
-    {
-        // The next voice may skip its reads if the sum takes no zero: checked while adding.
-        block.sumIsSafe = ! addTakingAZero (scratch.data(), lineOutput.data(), gate.nextAtRest(), count);
-        block.sumKnown = true;
-    }
-    else
-    {
-        addGated (scratch.data(), lineOutput.data(), gate, count);
-        block.sumKnown = false;
-    }
+    addGated (scratch.data(), lineOutput.data(), voiceGains[c][v], count);
+    block.sumKnown = false;
 }

@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -17,6 +18,9 @@
     Built in prepareToPlay (the only place it allocates). Afterwards the audio thread
     calls the setters, writes `activeVoices` and the targets of `voiceGains`
     directly, and calls process(). Voice v has the same settings on every channel.
+    The lines are set through the setters and moved by process() alone: a setter given
+    the value of its last call leaves the lines as they are (they hold it already), and a
+    line found in the state of its voice's line on channel 0 is taken to stay in it.
 
     A voice whose gate has closed (at rest at 0) is not heard, but its lines keep moving
     so that it comes back as if it had never stopped: process() runs them without their
@@ -88,6 +92,24 @@ private:
     std::vector<int32_t> cleanWrites;
 
     uint64_t linesRunUnheard = 0; ///< blocks run by lines without their reads, since construction
+
+    /** The settings the setters of rate, depth, phase and shape last gave each voice. */
+    enum class Setting
+    {
+        rate,
+        depth,
+        phase,
+        shape
+    };
+    struct SettingSent
+    {
+        float value = 0.0f;
+        bool known = false;
+    };
+    std::vector<std::array<SettingSent, 4>> settingsSent; ///< [voice][Setting]
+
+    /** True (and noted) when value differs from what the setter last gave the voice, so the lines need it. */
+    bool isNewSetting (uint32_t voice, Setting which, float value) noexcept;
 
     friend struct ProcessorTestAccess; // engine tests: see that the lines of shut voices skip their reads
 

@@ -428,7 +428,8 @@ void ModulatedDelay::runUnheard (const float* input, int n, bool zeroCanChangeIn
         const float lfo = oscillatorAt (lastPhase, phaseOffset.nextAtRest(), ShapeBlend (shape.nextAtRest()));
         const float p = depth.nextAtRest();
         readOffset = readDistance (delay.nextAtRest(), modulationOf (p, lfo), offsetIsModulationOnly);
-        phase = phaseAfter (lastPhase, phaseIncrement, 1);
+        phase = lastPhase;
+        advancePhase (phase, phaseIncrement);
         writeUnheard (input, n);
         return;
     }

@@ -209,7 +209,8 @@ public:
         const int32_t start = slotOf (writePos, writePos);
         const int firstPart = std::min (n, ringSize() - start);
         std::copy (x, x + firstPart, buffer.data() + start);
-        std::copy (x + firstPart, x + n, buffer.data());
+        if (firstPart < n)
+            std::copy (x + firstPart, x + n, buffer.data());
     }
 
     /**
