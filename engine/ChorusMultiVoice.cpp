@@ -131,7 +131,8 @@ ChorusMultiVoice::ChorusMultiVoice (uint32_t numChannels, uint32_t blockSize, fl
       followsLeader (static_cast<size_t> (numChannels) * numVoices, 0),
       offsetsRendered (numVoices, 0),
       cleanWrites (static_cast<size_t> (numChannels) * numVoices, 0),
-      settingsSent (numVoices)
+      settingsSent (numVoices),
+      distancesStayFinite (static_cast<size_t> (numChannels) * numVoices, 0)
 {
     const int channelGainSamples = samplesInDoublePrecision (sampleRate, 0.01f);
     const int voiceGainSamples = samplesInDoublePrecision (sampleRate, 0.005f);
@@ -163,6 +164,7 @@ ChorusMultiVoice::ChorusMultiVoice (uint32_t numChannels, uint32_t blockSize, fl
 
 void ChorusMultiVoice::setVoiceDelay (uint32_t voice, float seconds) noexcept
 {
+    forgetFiniteDistances (voice);
     for (auto& channel : voices)
     {
         auto& line = *channel[voice];
@@ -174,43 +176,35 @@ void ChorusMultiVoice::setVoiceDelay (uint32_t voice, float seconds) noexcept
     }
 }
 
-bool ChorusMultiVoice::isNewSetting (uint32_t voice, Setting which, float value) noexcept
+void ChorusMultiVoice::forgetFiniteDistances (uint32_t voice) noexcept
 {
-    // The block routine sends every setting at every block; one that has not changed would set
-    // each line to what it holds already.
-    auto& sent = settingsSent[voice][static_cast<size_t> (which)];
-    if (sent.known && bitsOf (sent.value) == bitsOf (value))
-        return false;
-    sent = { value, true };
-    return true;
+    const size_t numVoices = voices[0].size();
+    for (size_t c = 0; c < voices.size(); ++c)
+        distancesStayFinite[c * numVoices + voice] = 0;
 }
 
-void ChorusMultiVoice::setVoiceDepth (uint32_t voice, float percent) noexcept
+void ChorusMultiVoice::applyVoiceDepth (uint32_t voice, float percent) noexcept
 {
-    if (isNewSetting (voice, Setting::depth, percent))
-        for (auto& channel : voices)
-            channel[voice]->setDepth (percent / 100.0f);
+    for (auto& channel : voices)
+        channel[voice]->setDepth (percent / 100.0f);
 }
 
-void ChorusMultiVoice::setVoiceRate (uint32_t voice, float hz) noexcept
+void ChorusMultiVoice::applyVoiceRate (uint32_t voice, float hz) noexcept
 {
-    if (isNewSetting (voice, Setting::rate, hz))
-        for (auto& channel : voices)
-            channel[voice]->setRate (hz);
+    for (auto& channel : voices)
+        channel[voice]->setRate (hz);
 }
 
-void ChorusMultiVoice::setVoicePhase (uint32_t voice, float degrees) noexcept
+void ChorusMultiVoice::applyVoicePhase (uint32_t voice, float degrees) noexcept
 {
-    if (isNewSetting (voice, Setting::phase, degrees))
-        for (auto& channel : voices)
-            channel[voice]->setPhaseOffset (degrees / 360.0f);
+    for (auto& channel : voices)
+        channel[voice]->setPhaseOffset (degrees / 360.0f);
 }
 
-void ChorusMultiVoice::setVoiceShape (uint32_t voice, float position) noexcept
+void ChorusMultiVoice::applyVoiceShape (uint32_t voice, float position) noexcept
 {
-    if (isNewSetting (voice, Setting::shape, position))
-        for (auto& channel : voices)
-            channel[voice]->setShape (position);
+    for (auto& channel : voices)
+        channel[voice]->setShape (position);
 }
 
 //==============================================================================
@@ -327,7 +321,12 @@ bool ChorusMultiVoice::skipsReads (ChannelBlock& block, size_t v) noexcept
     const bool memoryClean = clean >= line.bufferLength;
     clean = block.scan.lastHazard >= 0 ? block.count - 1 - block.scan.lastHazard : std::min (clean + block.count, line.bufferLength);
 
-    if (! (isShut (voiceGains[block.channel][v]) && block.scan.lastHazard < 0 && memoryClean && line.readDistancesStayFinite()))
+    // (Whether the read distances stay finite depends on the line's settings alone: a glide never
+    // leaves the span between its value and its target. So it is asked again only after a
+    // setter has given the voice a new setting.)
+    auto& finite = distancesStayFinite[block.channel * voices[0].size() + v];
+    if (! (isShut (voiceGains[block.channel][v]) && block.scan.lastHazard < 0 && memoryClean
+           && (finite != 0 || (finite = line.readDistancesStayFinite() ? 1 : 0) != 0)))
         return false;
 
     if (! block.sumKnown)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/FloatBits.h"
 #include "engine/ModulatedDelay.h"
 #include "engine/OnePoleSmoother.h"
 
@@ -36,17 +37,36 @@ public:
     /** Base delay of a voice in seconds on every channel; ignored when it does not fit the voice's buffer. */
     void setVoiceDelay (uint32_t voice, float seconds) noexcept;
 
+    // The block routine sends the next four at every block: a value that has not changed since
+    // the setter's last call costs a comparison, inline; the lines take a new one out of line.
+
     /** Modulation depth of a voice in percent of its delay (0 to 100). */
-    void setVoiceDepth (uint32_t voice, float percent) noexcept;
+    void setVoiceDepth (uint32_t voice, float percent) noexcept
+    {
+        if (isNewSetting (voice, Setting::depth, percent))
+            applyVoiceDepth (voice, percent);
+    }
 
     /** Oscillator rate of a voice in Hz. */
-    void setVoiceRate (uint32_t voice, float hz) noexcept;
+    void setVoiceRate (uint32_t voice, float hz) noexcept
+    {
+        if (isNewSetting (voice, Setting::rate, hz))
+            applyVoiceRate (voice, hz);
+    }
 
     /** Oscillator phase offset of a voice in degrees. */
-    void setVoicePhase (uint32_t voice, float degrees) noexcept;
+    void setVoicePhase (uint32_t voice, float degrees) noexcept
+    {
+        if (isNewSetting (voice, Setting::phase, degrees))
+            applyVoicePhase (voice, degrees);
+    }
 
     /** Oscillator shape position of a voice, 0 to 3. */
-    void setVoiceShape (uint32_t voice, float position) noexcept;
+    void setVoiceShape (uint32_t voice, float position) noexcept
+    {
+        if (isNewSetting (voice, Setting::shape, position))
+            applyVoiceShape (voice, position);
+    }
 
     /** Runs the chorus in place on channels 0 .. numChannels - 1; numSamples <= blockSize. Audio thread. */
     void process (float** channels, uint32_t numSamples, uint32_t numChannels) noexcept;
@@ -109,7 +129,26 @@ private:
     std::vector<std::array<SettingSent, 4>> settingsSent; ///< [voice][Setting]
 
     /** True (and noted) when value differs from what the setter last gave the voice, so the lines need it. */
-    bool isNewSetting (uint32_t voice, Setting which, float value) noexcept;
+    bool isNewSetting (uint32_t voice, Setting which, float value) noexcept
+    {
+        auto& sent = settingsSent[voice][static_cast<size_t> (which)];
+        if (sent.known && bitsOf (sent.value) == bitsOf (value))
+            return false;
+        sent = { value, true };
+        forgetFiniteDistances (voice);
+        return true;
+    }
+
+    void applyVoiceDepth (uint32_t voice, float percent) noexcept;
+    void applyVoiceRate (uint32_t voice, float hz) noexcept;
+    void applyVoicePhase (uint32_t voice, float degrees) noexcept;
+    void applyVoiceShape (uint32_t voice, float position) noexcept;
+
+    /** [channel][voice]: the line's read distances are known to stay finite (readDistancesStayFinite) until its voice's next new setting. */
+    std::vector<uint8_t> distancesStayFinite;
+
+    /** The voice's lines are to be asked readDistancesStayFinite again. */
+    void forgetFiniteDistances (uint32_t voice) noexcept;
 
     friend struct ProcessorTestAccess; // engine tests: see that the lines of shut voices skip their reads
 
