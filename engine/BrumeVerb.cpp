@@ -263,9 +263,9 @@ struct ReadScratch
 /**
     The shared oscillator over a chunk, run on the first line: mod[t] = depth x the oscillator's
     value at sample t, and the extremes of mod. `values` holds maxChunk + 1 floats: mod starts
-    at its second, so that previous[t] = mod[t - 1] (previous[0] is 0, never used). A chunk
-    that cannot run gives the first line back the oscillator state of another line, which has
-    not moved.
+    at its second, so that previous[t] = mod[t - 1]; previous[0] is left as it is, the last
+    chunk's last modulation (ChunkDistances). A chunk that cannot run gives the first line back
+    the oscillator state of another line, which has not moved.
 */
 struct ChunkModulation
 {
@@ -273,7 +273,6 @@ struct ChunkModulation
         : previous (values), mod (values + 1)
     {
         float* m = values + 1;
-        values[0] = 0.0f;
         first.renderOscillator (m, n);
         lastLfo = m[n - 1];
         const float p = first.depth.current;
@@ -312,22 +311,30 @@ struct DistanceRange
     const float nearest, farthest;
 };
 
-/** A line's read distances over a chunk: sample t reads where the previous sample left the line (at its readOffset for t = 0). */
+/**
+    A line's read distances over a chunk: sample t reads where the previous sample left the
+    line, at the distance of modulation previous[t], but for sample 0, which reads at the line's
+    readOffset. After a chunk that is the distance of the chunk's last modulation, which
+    previous[0] holds then (firstFollows): so the loops over the chunk take every sample's
+    distance alike, and a first sample that does not follow is read again.
+*/
 struct ChunkDistances
 {
     LARKSPIRE_INLINE ChunkDistances (const ModulatedDelay& line, const ChunkModulation& m) noexcept
-        : previous (m.previous), delay (line.delay.current), first (line.readOffset)
+        : previous (m.previous), delay (line.delay.current), first (line.readOffset),
+          firstFollows (bitsOf (ChunkModulation::distance (delay, previous[0])) == bitsOf (first))
     {
     }
 
-    /** Branch-free, so that the loops over the chunk that use it stay vectorisable. */
-    LARKSPIRE_INLINE float at (int t) const noexcept
-    {
-        return selectFloat (t == 0, first, ChunkModulation::distance (delay, previous[t]));
-    }
+    /** Sample t's distance for t >= 1, and for t = 0 where firstFollows. */
+    LARKSPIRE_INLINE float at (int t) const noexcept { return ChunkModulation::distance (delay, previous[t]); }
+
+    /** Sample t's distance. */
+    LARKSPIRE_INLINE float exactAt (int t) const noexcept { return t == 0 ? first : at (t); }
 
     const float* previous;
     const float delay, first;
+    const bool firstFollows;
 };
 
 /** values[t] = the line's value at its distance t behind w0 + t, times gain, for t from t0 to t1 - 1, slot by slot. */
@@ -343,7 +350,7 @@ LARKSPIRE_INLINE void readSlotBySlot (const ModulatedDelay& line, const ChunkDis
     for (int t = t0; t < t1; ++t)
     {
         const int32_t w = w0 + t;
-        const auto p = slotsAt (wrappedPositionBehind (w, distances.at (t), length), length);
+        const auto p = slotsAt (wrappedPositionBehind (w, distances.exactAt (t), length), length);
         fraction[t] = p.frac;
         slot0[t] = map.slotOf (p.i0, w);
         slot1[t] = map.slotOf (p.i1, w);
@@ -361,10 +368,11 @@ LARKSPIRE_INLINE void readSlotBySlot (const ModulatedDelay& line, const ChunkDis
     from three contiguous runs of memory instead of one load per slot. False (values undefined)
     where a first slot or the step to the second is anything else: a read beyond the runs, or
     in another pass. With inPass every read lies in the current pass (at or after logical
-    position 0), so its position needs no wrap. (values never overlap the line's memory: the
-    __restrict spares the loop a check for that.)
+    position 0), so its position needs no wrap. Without stepsMayJump every second slot is known
+    to follow the first (readLine), and the loop does not look. (values never overlap the
+    line's memory: the __restrict spares the loop a check for that.)
 */
-template <bool inPass>
+template <bool inPass, bool stepsMayJump>
 LARKSPIRE_INLINE bool readRuns (const ChunkDistances& distances, int32_t w0, int32_t length, int32_t low, const float* __restrict run, int t0, int t1, float gain, float* __restrict values) noexcept
 {
     uint32_t unreadable = 0;
@@ -373,7 +381,7 @@ LARKSPIRE_INLINE bool readRuns (const ChunkDistances& distances, int32_t w0, int
         const float r = inPass ? positionBehind (w0 + t, distances.at (t)) : wrappedPositionBehind (w0 + t, distances.at (t), length);
         const auto p = slotsAt (r);
         const int32_t later = p.i0 - t - low; // 0 or 1 where the runs hold the slots
-        unreadable |= (static_cast<uint32_t> (later) & ~1u) | (static_cast<uint32_t> (p.i1 - p.i0) ^ 1u);
+        unreadable |= (static_cast<uint32_t> (later) & ~1u) | (stepsMayJump ? static_cast<uint32_t> (p.i1 - p.i0) ^ 1u : 0u);
         const bool ahead = later != 0;
         const float y0 = selectFloat (ahead, run[t + 1], run[t]);
         const float y1 = selectFloat (ahead, run[t + 2], run[t + 1]);
@@ -384,7 +392,7 @@ LARKSPIRE_INLINE bool readRuns (const ChunkDistances& distances, int32_t w0, int
 
 /**
     values[t] = the line's value at its distance t behind w0 + t, times gain, for the chunk's n
-    samples, whose distances lie in [n + 2, ringSize - 2] (Chunk::fits) and at most `farthest`.
+    samples, whose distances lie in [n + 2, ringSize - 2] (Chunk::fits) and in [nearest, farthest].
     The lowest first slot less t lies at sample 0's or one before (at the farthest distance):
     from there, readRuns reads the samples whose runs stay before the memory's end, and those
     whose runs start after it from the memory's start on; the two or so that straddle the end,
@@ -393,25 +401,41 @@ LARKSPIRE_INLINE bool readRuns (const ChunkDistances& distances, int32_t w0, int
     which readRuns finds.)
 */
 template <bool inPass>
-LARKSPIRE_INLINE void readLine (const ModulatedDelay& line, const ChunkDistances& distances, float farthest, int32_t w0, int n, float gain, float* values, ReadScratch& scratch) noexcept
+LARKSPIRE_INLINE void readLine (const ModulatedDelay& line, const ChunkDistances& distances, float nearest, float farthest, int32_t w0, int n, float gain, float* values, ReadScratch& scratch) noexcept
 {
     const int32_t length = line.bufferLength;
     const int32_t ring = line.ringSize();
     auto position = [w0, length] (float distance)
     { return slotsAt (inPass ? positionBehind (w0, distance) : wrappedPositionBehind (w0, distance, length)).i0; };
     const int32_t first0 = position (distances.first);
-    const int32_t low = position (farthest) == first0 - 1 ? first0 - 1 : first0;
+    const int32_t farthest0 = position (farthest);
+    const int32_t low = farthest0 == first0 - 1 ? first0 - 1 : first0;
     int32_t base = (inPass ? line.slotMap().slotInPass (first0) : line.slotOf (first0, w0)) + (low - first0);
     base += base < 0 ? ring : 0;
 
     const float* data = line.buffer.data();
     const int beforeTheEnd = std::clamp (ring - 2 - base, 0, n);
     const int afterTheEnd = std::clamp (ring - base, 0, n);
-    if (! readRuns<inPass> (distances, w0, length, low, data + base, 0, beforeTheEnd, gain, values))
+    // A position r's second slot lies two on only where r + 1 rounds up to a power of two, one
+    // in (r, r + 1]. In the current pass the chunk's positions lie in [lo, hi] (a sample's margin
+    // each side covers their rounding), so where no power of two lies in (lo, hi + 1] (nearly
+    // always) none of them does.
+    const int32_t lo = farthest0 - 1;
+    const int32_t hi = slotsAt (positionBehind (w0 + n, nearest)).i0 + 1;
+    const bool stepsMayJump = ! inPass || lo < 1 || (lo ^ (hi + 1)) > lo;
+    auto runs = [&] (const float* run, int t0, int t1)
+    {
+        return stepsMayJump ? readRuns<inPass, true> (distances, w0, length, low, run, t0, t1, gain, values)
+                            : readRuns<inPass, false> (distances, w0, length, low, run, t0, t1, gain, values);
+    };
+
+    if (! runs (data + base, 0, beforeTheEnd))
         readSlotBySlot (line, distances, w0, 0, beforeTheEnd, gain, values, scratch);
     readSlotBySlot (line, distances, w0, beforeTheEnd, afterTheEnd, gain, values, scratch);
-    if (afterTheEnd < n && ! readRuns<inPass> (distances, w0, length, low, data + base - ring, afterTheEnd, n, gain, values))
+    if (afterTheEnd < n && ! runs (data + base - ring, afterTheEnd, n))
         readSlotBySlot (line, distances, w0, afterTheEnd, n, gain, values, scratch);
+    if (! distances.firstFollows)
+        readSlotBySlot (line, distances, w0, 0, 1, gain, values, scratch);
 }
 } // namespace
 
@@ -430,7 +454,7 @@ struct BrumeVerb::Chunk
         jassert (verb.lines[0]->writePos + n <= verb.lines[0]->bufferLength);
 
         ChunkModulation modulation (*verb.lines[0], n, work.modulation.data());
-        if (! fits (verb.lines, n, modulation, work.farthest))
+        if (! fits (verb.lines, n, modulation, work.nearest, work.farthest))
         {
             // The lines share their oscillator, so line 1 still holds the first line's state before it ran.
             verb.lines[0]->copyOscillatorFrom (*verb.lines[1], false);
@@ -441,11 +465,12 @@ struct BrumeVerb::Chunk
         const bool zerosToAdd = tapsAndMatrix (work, n, left, right);
         writeLines (verb.lines, work, n, modulation, zerosToAdd);
         mix (verb.dryLevel, verb.wetLevel, work, n, left, right);
+        work.modulation[0] = modulation.mod[n - 1]; // the next chunk's previous[0]
         return true;
     }
 
-    /** Fits: every read of the chunk lands on samples written before it, within the line's memory. Keeps each line's farthest distance. */
-    LARKSPIRE_INLINE static bool fits (const Lines& lines, int n, const ChunkModulation& m, std::array<float, numLines>& farthest) noexcept
+    /** Fits: every read of the chunk lands on samples written before it, within the line's memory. Keeps each line's distance range. */
+    LARKSPIRE_INLINE static bool fits (const Lines& lines, int n, const ChunkModulation& m, std::array<float, numLines>& nearest, std::array<float, numLines>& farthest) noexcept
     {
         if (! m.finite)
             return false;
@@ -456,6 +481,7 @@ struct BrumeVerb::Chunk
             if (! (range.nearest >= static_cast<float> (n + 2) && range.farthest + 2.0f <= static_cast<float> (line.ringSize())
                    && range.farthest <= static_cast<float> (line.bufferLength)))
                 return false;
+            nearest[j] = range.nearest;
             farthest[j] = range.farthest;
         }
         return true;
@@ -473,9 +499,9 @@ struct BrumeVerb::Chunk
             const ChunkDistances distances (line, m);
             const float farthest = work.farthest[j];
             if (farthest <= static_cast<float> (w0))
-                readLine<true> (line, distances, farthest, w0, n, gains[j], values, scratch);
+                readLine<true> (line, distances, work.nearest[j], farthest, w0, n, gains[j], values, scratch);
             else
-                readLine<false> (line, distances, farthest, w0, n, gains[j], values, scratch);
+                readLine<false> (line, distances, work.nearest[j], farthest, w0, n, gains[j], values, scratch);
         }
     }
 

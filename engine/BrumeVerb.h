@@ -101,9 +101,9 @@ private:
     struct ChunkWork
     {
         std::array<std::array<float, maxChunk>, numLines> lineValues; ///< reads x gains, then the samples to write
-        std::array<float, maxChunk + 1> modulation;                   ///< depth x oscillator value, after one leading 0
+        std::array<float, maxChunk + 1> modulation {};                ///< depth x oscillator value, after the last chunk's last one
         std::array<float, maxChunk> outLeft, outRight;                ///< the taps' outputs
-        std::array<float, numLines> farthest;                         ///< each line's farthest read distance
+        std::array<float, numLines> nearest, farthest;                ///< each line's read distances: the range
     };
 
     bool linesShareTheirOscillator() const noexcept;
