@@ -269,6 +269,11 @@ void ChorusMultiVoice::decide (uint32_t numChannels) noexcept
 
 void ChorusMultiVoice::runVoices (uint32_t c, const float* input, int count) noexcept
 {
+    // A voice can be shut only after its gate has been given the target 0, so the input is
+    // scanned only while a gate of the channel has it (a gate takes far longer to shut than a
+    // line's memory to fill, so its lines know by then what they hold); otherwise nothing is
+    // known of what the lines hold. Measured through engine_profile, 3 voices: skipping the scan
+    // saves 14.8, 8.9 and 3.8 instructions a frame at 32, 64 and 512-sample blocks.
     const size_t numVoices = voices[c].size();
     bool watched = false;
     for (const auto& gate : voiceGains[c])
@@ -344,7 +349,9 @@ void ChorusMultiVoice::runShut (ChannelBlock& block, size_t v) noexcept
     voiceGains[c][v].nextAtRest();
 
     // A line that follows its voice's line on channel 0 (which has run the block) takes its
-    // oscillator over, unless the input holds a sample whose written value needs its own outputs.
+    // oscillator over, unless the input holds a sample whose written value needs its own outputs
+    // (1 voice heard, through engine_profile: 14.9, 7.5 and 1.0 instructions a frame saved at
+    // 32, 64 and 512-sample blocks).
     if (c > 0 && followsLeader[c * voices[0].size() + v] != 0 && ! block.scan.zeroCanChange)
         line.followUnheard (*voices[0][v], block.input, block.count);
     else
