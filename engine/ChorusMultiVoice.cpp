@@ -101,11 +101,11 @@ LARKSPIRE_INLINE void addGatedOn (float* sum, const float* y, OnePoleSmoother& g
                       { sum[i] += y[i] * g; });
 }
 
-/** x[i] = (the next value of gain) x x[i], for n samples. A kernel (VectorUnits.h). */
-LARKSPIRE_INLINE void scaleOn (float* x, OnePoleSmoother& gain, int n) noexcept
+/** out[i] = (the next value of gain) x x[i], for n samples. A kernel (VectorUnits.h). */
+LARKSPIRE_INLINE void scaleOn (const float* x, float* out, OnePoleSmoother& gain, int n) noexcept
 {
-    gain.forEachNext (n, [x] (int i, float g)
-                      { x[i] = g * x[i]; });
+    gain.forEachNext (n, [x, out] (int i, float g)
+                      { out[i] = g * x[i]; });
 }
 
 void addGated (float* sum, const float* y, OnePoleSmoother& gate, int n) noexcept
@@ -113,9 +113,9 @@ void addGated (float* sum, const float* y, OnePoleSmoother& gate, int n) noexcep
     VectorUnits::run<addGatedOn> (sum, y, gate, n);
 }
 
-void scale (float* x, OnePoleSmoother& gain, int n) noexcept
+void scale (const float* x, float* out, OnePoleSmoother& gain, int n) noexcept
 {
-    VectorUnits::run<scaleOn> (x, gain, n);
+    VectorUnits::run<scaleOn> (x, out, gain, n);
 }
 } // namespace
 
@@ -243,8 +243,7 @@ void ChorusMultiVoice::process (float** channels, uint32_t numSamples, uint32_t 
 
         zeroFloats (sum, count);
         runVoices (c, channels[c], count);
-        scale (sum, channelGains[c], count);
-        copyFloats (sum, channels[c], count);
+        scale (sum, channels[c], channelGains[c], count);
     }
 }
 
