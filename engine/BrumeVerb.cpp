@@ -321,8 +321,7 @@ struct DistanceRange
 struct ChunkDistances
 {
     LARKSPIRE_INLINE ChunkDistances (const ModulatedDelay& line, const ChunkModulation& m) noexcept
-        : previous (m.previous), delay (line.delay.current), first (line.readOffset),
-          firstFollows (bitsOf (ChunkModulation::distance (delay, previous[0])) == bitsOf (first))
+        : previous (m.previous), delay (line.delay.current), first (line.readOffset), firstFollows (bitsOf (ChunkModulation::distance (delay, previous[0])) == bitsOf (first))
     {
     }
 
@@ -598,8 +597,7 @@ struct BrumeVerb::Chunk
         OnePoleSmoother::forEachNext (dryLevel, wetLevel, n, [left, right, outLeft, outRight] (int t, float dry, float wet)
                                       {
                                           left[t] = dry * left[t] + wet * outLeft[t];
-                                          right[t] = dry * right[t] + wet * outRight[t];
-                                      });
+                                          right[t] = dry * right[t] + wet * outRight[t]; });
     }
 };
 

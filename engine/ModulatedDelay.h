@@ -283,8 +283,8 @@ public:
         sample), lastOutput the value read there from the last sample's write position, and the
         write position moves on by n. The oscillator itself ends as oscillatorSource's, which
         has already run these n samples (the line itself, or another line that held the same
-        oscillator state before the run). The run's read distances lie in [0, bufferLength].
-        Inline: the owner ends every line of every run through here.
+        oscillator state before the run). Inline: the owner ends every line of every run
+        through here.
     */
     LARKSPIRE_INLINE void endRun (int n, float lastLfo, const ModulatedDelay& oscillatorSource) noexcept
     {
@@ -295,21 +295,18 @@ public:
         const float d = delay.nextAtRest();
         readOffset = readDistance (d, modulationOf (depth.nextAtRest(), lastLfo), offsetIsModulationOnly);
 
-        // readAt, where one wrap brings the position into the buffer (as it does for a distance in
-        // [0, bufferLength]); where the distance lies in [1, w] (the usual case), no wrap at all:
-        // both slots lie in the current pass, at or before w.
-        jassert (readOffset >= 0.0f && readOffset <= static_cast<float> (bufferLength));
+        // readAt; where the distance lies in [1, w] (the usual case) the position needs no wrap
+        // and both slots lie in the current pass, at or before w: the same slots, found directly.
         const int32_t w = writePos + n - 1;
-        const float* data = buffer.data();
         if (readOffset >= 1.0f && readOffset <= static_cast<float> (w))
         {
             const auto p = slotsAt (positionBehind (w, readOffset));
+            const float* data = buffer.data();
             lastOutput = interpolate (data[slots.slotInPass (p.i0)], data[slots.slotInPass (p.i1)], p.frac);
         }
         else
         {
-            const auto p = slotsAt (wrappedPositionBehind (w, readOffset, bufferLength), bufferLength);
-            lastOutput = interpolate (data[slotOf (p.i0, w)], data[slotOf (p.i1, w)], p.frac);
+            lastOutput = readAt (w, readOffset);
         }
 
         advanceWritePosition (n);
