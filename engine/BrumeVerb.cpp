@@ -391,7 +391,7 @@ LARKSPIRE_INLINE bool readRuns (const ChunkDistances& distances, int32_t w0, int
 
 /**
     values[t] = the line's value at its distance t behind w0 + t, times gain, for the chunk's n
-    samples, whose distances lie in [n + 2, ringSize - 2] (Chunk::fits) and in [nearest, farthest].
+    samples, whose distances lie in [n + 2, ringSize - 2] (Chunk::readLines) and in [nearest, farthest].
     The lowest first slot less t lies at sample 0's or one before (at the farthest distance):
     from there, readRuns reads the samples whose runs stay before the memory's end, and those
     whose runs start after it from the memory's start on; the two or so that straddle the end,
@@ -453,14 +453,13 @@ struct BrumeVerb::Chunk
         jassert (verb.lines[0]->writePos + n <= verb.lines[0]->bufferLength);
 
         ChunkModulation modulation (*verb.lines[0], n, work.modulation.data());
-        if (! fits (verb.lines, n, modulation, work.nearest, work.farthest))
+        if (! readLines (verb.lines, verb.feedbackGains, n, modulation, work))
         {
             // The lines share their oscillator, so line 1 still holds the first line's state before it ran.
             verb.lines[0]->copyOscillatorFrom (*verb.lines[1], false);
             return false;
         }
 
-        readLines (verb.lines, verb.feedbackGains, n, modulation, work);
         const bool zerosToAdd = tapsAndMatrix (work, n, left, right);
         writeLines (verb.lines, work, n, modulation, zerosToAdd);
         mix (verb.dryLevel, verb.wetLevel, work, n, left, right);
@@ -468,11 +467,17 @@ struct BrumeVerb::Chunk
         return true;
     }
 
-    /** Fits: every read of the chunk lands on samples written before it, within the line's memory. Keeps each line's distance range. */
-    LARKSPIRE_INLINE static bool fits (const Lines& lines, int n, const ChunkModulation& m, std::array<float, numLines>& nearest, std::array<float, numLines>& farthest) noexcept
+    /**
+        Read lines: each line's values over the chunk, times its feedback gain, into lineValues;
+        false (lineValues undefined, nothing else changed) where a read would not fit: every
+        read must land on samples written before the chunk, within the line's memory.
+    */
+    LARKSPIRE_INLINE static bool readLines (const Lines& lines, const std::array<float, numLines>& gains, int n, const ChunkModulation& m, ChunkWork& work) noexcept
     {
         if (! m.finite)
             return false;
+        ReadScratch scratch;
+        const int32_t w0 = lines[0]->writePos;
         for (size_t j = 0; j < lines.size(); ++j)
         {
             const auto& line = *lines[j];
@@ -480,28 +485,15 @@ struct BrumeVerb::Chunk
             if (! (range.nearest >= static_cast<float> (n + 2) && range.farthest + 2.0f <= static_cast<float> (line.ringSize())
                    && range.farthest <= static_cast<float> (line.bufferLength)))
                 return false;
-            nearest[j] = range.nearest;
-            farthest[j] = range.farthest;
-        }
-        return true;
-    }
 
-    /** Read lines: each line's values over the chunk, times its feedback gain, into lineValues. */
-    LARKSPIRE_INLINE static void readLines (const Lines& lines, const std::array<float, numLines>& gains, int n, const ChunkModulation& m, ChunkWork& work) noexcept
-    {
-        ReadScratch scratch;
-        const int32_t w0 = lines[0]->writePos;
-        for (size_t j = 0; j < lines.size(); ++j)
-        {
-            const auto& line = *lines[j];
             float* values = work.lineValues[j].data();
             const ChunkDistances distances (line, m);
-            const float farthest = work.farthest[j];
-            if (farthest <= static_cast<float> (w0))
-                readLine<true> (line, distances, work.nearest[j], farthest, w0, n, gains[j], values, scratch);
+            if (range.farthest <= static_cast<float> (w0))
+                readLine<true> (line, distances, range.nearest, range.farthest, w0, n, gains[j], values, scratch);
             else
-                readLine<false> (line, distances, work.nearest[j], farthest, w0, n, gains[j], values, scratch);
+                readLine<false> (line, distances, range.nearest, range.farthest, w0, n, gains[j], values, scratch);
         }
+        return true;
     }
 
     /**

@@ -103,7 +103,6 @@ private:
         std::array<std::array<float, maxChunk>, numLines> lineValues; ///< reads x gains, then the samples to write
         std::array<float, maxChunk + 1> modulation {};                ///< depth x oscillator value, after the last chunk's last one
         std::array<float, maxChunk> outLeft, outRight;                ///< the taps' outputs
-        std::array<float, numLines> nearest, farthest;                ///< each line's read distances: the range
     };
 
     bool linesShareTheirOscillator() const noexcept;
