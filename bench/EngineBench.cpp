@@ -1,7 +1,7 @@
 // Speed and memory of the engine: the whole block routine as a host runs it (stereo noise,
-// 512-sample blocks, 3 voices, Mind 100) at 44.1, 48, 96 and 192 kHz and with 1, 2 and 3
-// voices at 48 kHz, a decaying tail, the heap one instance's engine holds, and the chorus
-// and reverb alone (48 kHz).
+// 512-sample blocks, 3 voices, Mind 100) at 44.1, 48, 96 and 192 kHz, with 1, 2 and 3
+// voices at 48 kHz and in the 32 and 64-sample blocks of live monitoring, a decaying tail,
+// the heap one instance's engine holds, and the chorus and reverb alone (48 kHz).
 //
 // Counters: realTime is seconds of audio per second of CPU time, the real-time factor
 // (printed as "/s"); engineBytes and reprepareBytes are explained at engineMemory. The
@@ -81,35 +81,37 @@ void chorusBlock (benchmark::State& state)
 }
 BENCHMARK (chorusBlock);
 
-/** A processor prepared like a host would, at the benchmarks' settings: 3 voices (unless given), Mind 100. */
+/** A processor prepared like a host would, at the benchmarks' settings: 3 voices (unless
+    given), Mind 100, blocks of 512 samples (unless given; the inputs must be that long). */
 struct PreparedProcessor
 {
-    explicit PreparedProcessor (double sampleRate, int voices = 3)
+    explicit PreparedProcessor (double sampleRate, int voices = 3, int samplesPerBlock = static_cast<int> (blockSize))
+        : buffer (2, samplesPerBlock)
     {
-        processor.setRateAndBufferSizeDetails (sampleRate, static_cast<int> (blockSize));
-        processor.prepareToPlay (sampleRate, static_cast<int> (blockSize));
+        processor.setRateAndBufferSizeDetails (sampleRate, samplesPerBlock);
+        processor.prepareToPlay (sampleRate, samplesPerBlock);
         *processor.mindParam = 100.0f;
         *processor.voiceCountParam = voices;
     }
 
     void process (const std::vector<float>& left, const std::vector<float>& right)
     {
-        buffer.copyFrom (0, 0, left.data(), static_cast<int> (blockSize));
-        buffer.copyFrom (1, 0, right.data(), static_cast<int> (blockSize));
+        buffer.copyFrom (0, 0, left.data(), buffer.getNumSamples());
+        buffer.copyFrom (1, 0, right.data(), buffer.getNumSamples());
         processor.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
     CVIAudioProcessor processor;
-    juce::AudioBuffer<float> buffer { 2, static_cast<int> (blockSize) };
+    juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
 };
 
 /** realTime: seconds of audio rendered per second, the real-time factor. */
-void countRealTime (benchmark::State& state, double sampleRate, int64_t blocks)
+void countRealTime (benchmark::State& state, double sampleRate, int64_t blocks, int64_t samplesPerBlock = blockSize)
 {
-    state.counters["realTime"] = benchmark::Counter (static_cast<double> (blocks) * blockSize / sampleRate, benchmark::Counter::kIsRate);
-    state.SetItemsProcessed (blocks * blockSize);
+    state.counters["realTime"] = benchmark::Counter (static_cast<double> (blocks * samplesPerBlock) / sampleRate, benchmark::Counter::kIsRate);
+    state.SetItemsProcessed (blocks * samplesPerBlock);
 }
 
 // The whole block routine as a host calls it: stereo noise (different on each side) in
@@ -144,6 +146,22 @@ void processBlockVoices (benchmark::State& state)
     countRealTime (state, sampleRate, state.iterations());
 }
 BENCHMARK (processBlockVoices)->ArgName ("voices")->DenseRange (1, 3);
+
+// The whole block routine at 48 kHz in the block sizes of live monitoring (32 and 64
+// samples) beside 512, with 1 and 3 voices: what each block costs whatever its length
+// shows as the gap between the sizes' real-time factors.
+void processBlockSize (benchmark::State& state)
+{
+    constexpr double sampleRate = 48000.0;
+    const auto samplesPerBlock = state.range (0);
+    PreparedProcessor rig (sampleRate, static_cast<int> (state.range (1)), static_cast<int> (samplesPerBlock));
+    const auto left = noise (static_cast<size_t> (samplesPerBlock), 1), right = noise (static_cast<size_t> (samplesPerBlock), 2);
+
+    for (auto _ : state)
+        rig.process (left, right);
+    countRealTime (state, sampleRate, state.iterations(), samplesPerBlock);
+}
+BENCHMARK (processBlockSize)->ArgNames ({ "block", "voices" })->ArgsProduct ({ { 32, 64, 512 }, { 1, 3 } });
 
 // A decaying tail through the whole block routine at 48 kHz: one second of noise, then
 // silence; the timing starts the given number of seconds into the silence (the reverb tail

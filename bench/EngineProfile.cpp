@@ -1,17 +1,19 @@
 // A fixed amount of work for instruction-count profiling: the whole block routine at the
-// benchmarks' settings (stereo noise, 512-sample blocks, 3 voices, Mind 100). Unlike the
-// timed benchmarks it runs the same number of blocks every time, so callgrind's counts can
-// be compared between builds:
+// benchmarks' settings (stereo noise, 512-sample blocks unless given, 3 voices, Mind 100).
+// Unlike the timed benchmarks it runs the same number of blocks every time, so callgrind's
+// counts can be compared between builds:
 //
-//   valgrind --tool=callgrind --toggle-collect='CVIAudioProcessor::processBlock*'
+//   valgrind --tool=callgrind --toggle-collect='CVIAudioProcessor::processBlock(*'
 //       build/bench/engine_profile [sample rate, default 48000] [blocks, default 200]
-//       [voices, 1 to 3, default 3] [tail] [baseline]
+//       [voices, 1 to 3, default 3] [block=N, default 512] [tail] [baseline]
 //
-// Instructions per stereo frame = the collected count / (blocks x 512). The words after the
-// block count may come in any order. A number sets "Voice Count" (the voices heard; the
-// others are switched off from the first block on). With "tail" the blocks are silent after
-// one block of noise: the reverb's decaying tail. With "baseline" the block loops compiled
-// for any x86-64 processor run even where AVX2 is there.
+// Instructions per stereo frame = the collected count / (blocks x block size). The words
+// after the block count may come in any order. A number sets "Voice Count" (the voices
+// heard; the others are switched off from the first block on). "block=N" sets the block
+// size, 1 to 4096 samples: the processor is prepared for it and every block has that
+// length (at small sizes, give more blocks to cover the same audio). With "tail" the
+// blocks are silent after one block of noise: the reverb's decaying tail. With "baseline"
+// the block loops compiled for any x86-64 processor run even where AVX2 is there.
 #include "engine/PluginProcessor.h"
 #include "engine/VectorUnits.h"
 
@@ -29,15 +31,22 @@ int main (int argc, char** argv)
     const int blocks = argc > 2 ? std::atoi (argv[2]) : 200;
     bool tail = false;
     int voices = 3;
+    int blockSize = 512;
     for (int i = 3; i < argc; ++i)
     {
         tail = tail || std::strcmp (argv[i], "tail") == 0;
         if (std::strcmp (argv[i], "baseline") == 0)
             VectorUnits::allowWide (false);
-        if (const int count = std::atoi (argv[i]); count >= 1 && count <= 3)
+        if (std::strncmp (argv[i], "block=", 6) == 0)
+            blockSize = std::atoi (argv[i] + 6);
+        else if (const int count = std::atoi (argv[i]); count >= 1 && count <= 3)
             voices = count;
     }
-    constexpr int blockSize = 512;
+    if (blockSize < 1 || blockSize > 4096)
+    {
+        std::fprintf (stderr, "block=N takes a block size of 1 to 4096 samples\n");
+        return 1;
+    }
 
     CVIAudioProcessor processor;
     processor.setRateAndBufferSizeDetails (rate, blockSize);

@@ -1,8 +1,11 @@
 #include "engine/BasicDelay.h"
 
+#include "engine/FloatBits.h"
 #include "engine/InterpolatedRead.h"
+#include "engine/VectorUnits.h"
 
 #include <algorithm>
+#include <cmath>
 
 BasicDelay::BasicDelay (int lengthInSamples)
     : length (std::max (1, lengthInSamples)),
@@ -39,9 +42,9 @@ void BasicDelay::reset() noexcept
 float BasicDelay::process (float x) noexcept
 {
     buffer[static_cast<size_t> (writePos)] = x;
+    finiteWrites = std::isfinite (x) ? std::min (finiteWrites + 1, length) : 0;
     const float y = readInterpolated();
-    if (++writePos >= length)
-        writePos = 0;
+    writePos = positionAfter (writePos, 1, length);
     return y;
 }
 
@@ -49,6 +52,32 @@ float BasicDelay::readInterpolated() noexcept
 {
     return readInterpolatedFrom (buffer.data(), length, writePos, delay.next());
 }
+
+namespace
+{
+/** Nonzero for a -0, a subnormal, an infinity or a NaN: the samples that need not come back unchanged. */
+LARKSPIRE_INLINE uint32_t notPlainBits (float x) noexcept
+{
+    const uint32_t bits = bitsOf (x);
+    const uint32_t exponent = bits & 0x7f800000u;
+    return (exponent == 0 && bits != 0 ? 1u : 0u) | (exponent == 0x7f800000u ? 1u : 0u);
+}
+
+/** Whether one of the n samples of x is a -0, a subnormal, an infinity or a NaN. A kernel (VectorUnits.h). */
+LARKSPIRE_INLINE bool anyNotPlainOn (const float* x, int n) noexcept
+{
+    uint32_t found = 0;
+    for (int i = 0; i < n; ++i)
+        found |= notPlainBits (x[i]);
+    return found != 0;
+}
+
+/** Nonzero for an infinity or a NaN. */
+inline uint32_t nonFiniteBits (float x) noexcept
+{
+    return (bitsOf (x) & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
+}
+} // namespace
 
 void BasicDelay::processBlock (float* data, int numSamples) noexcept
 {
@@ -64,8 +93,57 @@ void BasicDelay::processBlock (float* data, int numSamples) noexcept
 
     // At a delay of 0 at rest, each read lands on the slot just written with a fraction of +0:
     // y = (next slot - x) x 0 + x, where the next slot holds the sample written length - 1
-    // samples earlier. That is x except for a zero x or a non-finite earlier sample.
+    // samples earlier. After a finite sample that is x itself for a +0 and for a finite, normal
+    // x; a -0 takes the sign of the zero the product gives, a subnormal may be read as 0.
     delay.nextAtRest();
+    if (comesBackUnchanged (data, numSamples))
+    {
+        keepLatest (data, numSamples);
+        finiteWrites = std::min (finiteWrites + numSamples, length);
+    }
+    else
+    {
+        readAtDelayZero (data, numSamples);
+        finiteWrites = 0;
+    }
+}
+
+bool BasicDelay::comesBackUnchanged (const float* x, int n) const noexcept
+{
+    // The earlier samples: the block's own, and before them the first n of the ring's oldest,
+    // which are known to be finite when each of the last length - 1 writes was.
+    if (VectorUnits::run<anyNotPlainOn> (x, n))
+        return false;
+    if (finiteWrites >= length - 1)
+        return true;
+
+    uint32_t found = 0;
+
+    const auto fromRing = std::min (n, length - 1);
+    const float* slots = buffer.data();
+    const int32_t first = positionAfter (writePos, 1, length);
+    const auto firstPart = std::min (fromRing, length - first);
+    for (int32_t k = 0; k < firstPart; ++k)
+        found |= nonFiniteBits (slots[first + k]);
+    for (int32_t k = 0; k < fromRing - firstPart; ++k)
+        found |= nonFiniteBits (slots[k]);
+    return found == 0;
+}
+
+void BasicDelay::keepLatest (const float* x, int n) noexcept
+{
+    // The ring ends holding the last `length` inputs, where sample-by-sample writing leaves them.
+    const auto kept = std::min (n, length);
+    const int32_t start = positionAfter (writePos, (n - kept) % length, length);
+    const auto firstPart = std::min (kept, length - start);
+    float* slots = buffer.data();
+    std::copy (x + n - kept, x + n - kept + firstPart, slots + start);
+    std::copy (x + n - kept + firstPart, x + n, slots);
+    writePos = positionAfter (start, kept, length);
+}
+
+void BasicDelay::readAtDelayZero (float* data, int numSamples) noexcept
+{
     float* slots = buffer.data();
     const int32_t w0 = writePos;
     const int32_t back = length - 1;
@@ -77,8 +155,8 @@ void BasicDelay::processBlock (float* data, int numSamples) noexcept
         {
             const float x = data[i];
             slots[writePos] = x;
-            const int32_t next = writePos + 1 < length ? writePos + 1 : 0;
-            data[i] = (slots[next] - x) * 0.0f + x;
+            const int32_t next = positionAfter (writePos, 1, length);
+            data[i] = interpolate (x, slots[next], 0.0f);
             writePos = next;
         }
         return;
@@ -86,16 +164,9 @@ void BasicDelay::processBlock (float* data, int numSamples) noexcept
 
     // The samples `back` before each one, oldest first: the ring, then the block's own input.
     for (int32_t k = 0; k < back; ++k)
-    {
-        int32_t slot = w0 + 1 + k;
-        slot = slot >= length ? slot - length : slot;
-        history[k] = slots[slot];
-    }
+        history[k] = slots[positionAfter (w0, 1 + k, length)];
 
-    // The ring ends holding the last `length` inputs, where sample-by-sample writing leaves them.
-    for (int i = std::max (0, numSamples - static_cast<int> (length)); i < numSamples; ++i)
-        slots[(w0 + i) % length] = data[i];
-    writePos = (w0 + numSamples) % length;
+    keepLatest (data, numSamples);
 
     for (int done = 0; done < numSamples; done += piece)
     {
@@ -104,7 +175,7 @@ void BasicDelay::processBlock (float* data, int numSamples) noexcept
         for (int i = 0; i < n; ++i)
             history[back + i] = x[i];
         for (int i = 0; i < n; ++i)
-            x[i] = (history[i] - x[i]) * 0.0f + x[i];
+            x[i] = interpolate (x[i], history[i], 0.0f);
         for (int32_t k = 0; k < back; ++k)
             history[k] = history[n + k];
     }

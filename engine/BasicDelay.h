@@ -41,5 +41,20 @@ public:
     OnePoleSmoother delay; ///< delay in samples
 
 private:
+    /** True when every one of the n samples of x comes back unchanged at a delay of 0 at rest. */
+    bool comesBackUnchanged (const float* x, int n) const noexcept;
+
+    /** Writes the last of the n samples of x that the ring holds after them, and moves the write position on by n. */
+    void keepLatest (const float* x, int n) noexcept;
+
+    /** processBlock at a delay of 0 at rest for any samples, in place. */
+    void readAtDelayZero (float* data, int numSamples) noexcept;
+
+    /**
+        How many of the latest writes (up to length) were finite, counting this class's own
+        writes: what processBlock needs to know of the ring's older samples at a delay of 0.
+    */
+    int32_t finiteWrites = 0;
+
     JUCE_DECLARE_NON_COPYABLE (BasicDelay)
 };

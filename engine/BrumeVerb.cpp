@@ -161,7 +161,12 @@ void BrumeVerb::process (uint32_t numSamples, float** channels) noexcept
     float* left = channels[0];
     float* right = numChannels >= 2 ? channels[1] : nullptr;
     const auto total = static_cast<int> (numSamples);
-    const int limit = longestChunk();
+    if (chunkLimitStale)
+    {
+        chunkLimit = longestChunk();
+        chunkLimitStale = false;
+    }
+    const int limit = chunkLimit;
 
     for (int done = 0; done < total;)
     {
@@ -175,6 +180,8 @@ void BrumeVerb::process (uint32_t numSamples, float** channels) noexcept
         {
             runSampleBySample (n, chunkLeft, chunkRight);
             samplesRunOneByOne += static_cast<uint64_t> (n);
+            // The lines' smoothers may have ended a glide meanwhile: decide again at the next call.
+            chunkLimitStale = true;
         }
         done += n;
     }
@@ -249,55 +256,47 @@ namespace
 /** Per-sample work areas of one line's reads in a chunk. */
 struct ReadScratch
 {
-    std::array<float, BrumeVerb::maxChunk> distance, fraction;
+    std::array<float, BrumeVerb::maxChunk> fraction;
     std::array<int32_t, BrumeVerb::maxChunk> slot0, slot1;
 };
 
 /**
-    The shared oscillator over a chunk: mod[t] = depth x the oscillator's value at sample t, and
-    the extremes of mod. undo() takes the oscillator back to where it was, for a chunk that
-    cannot run.
+    The shared oscillator over a chunk, run on the first line: mod[t] = depth x the oscillator's
+    value at sample t, and the extremes of mod. `values` holds maxChunk + 1 floats: mod starts
+    at its second, so that previous[t] = mod[t - 1]; previous[0] is left as it is, the last
+    chunk's last modulation (ChunkDistances). A chunk that cannot run gives the first line back
+    the oscillator state of another line, which has not moved.
 */
 struct ChunkModulation
 {
-    LARKSPIRE_INLINE ChunkModulation (ModulatedDelay& line, int n, float* values) noexcept
-        : mod (values), first (line), phaseBefore (line.phase), offsetBefore (line.phaseOffset), shapeBefore (line.shape)
+    LARKSPIRE_INLINE ChunkModulation (ModulatedDelay& first, int n, float* values) noexcept
+        : previous (values), mod (values + 1)
     {
-        first.renderOscillator (values, n);
+        float* m = values + 1;
+        first.renderOscillator (m, n);
+        lastLfo = m[n - 1];
         const float p = first.depth.current;
-        for (int t = 0; t < n; ++t)
-            values[t] = p * values[t];
-
         float sum = 0.0f;
-        lowest = values[0];
-        highest = values[0];
+        lowest = ModulatedDelay::modulationOf (p, m[0]);
+        highest = lowest;
         for (int t = 0; t < n; ++t)
         {
-            lowest = std::min (lowest, values[t]);
-            highest = std::max (highest, values[t]);
-            sum += values[t] * 0.0f; // NaN once any value is NaN or infinite
+            m[t] = ModulatedDelay::modulationOf (p, m[t]);
+            lowest = std::min (lowest, m[t]);
+            highest = std::max (highest, m[t]);
+            sum += m[t] * 0.0f; // NaN once any value is NaN or infinite
         }
         finite = sum == 0.0f;
     }
 
-    LARKSPIRE_INLINE void undo() noexcept
-    {
-        first.phase = phaseBefore;
-        first.phaseOffset = offsetBefore;
-        first.shape = shapeBefore;
-    }
+    /** The read distance of a reverb line (offsetIsModulationOnly clear) with delay d at modulation m. */
+    LARKSPIRE_INLINE static float distance (float d, float m) noexcept { return ModulatedDelay::readDistance (d, m, false); }
 
-    /** The read distance of a line with delay d at modulation m: d - d x m, as processSample forms it. */
-    LARKSPIRE_INLINE static float distance (float d, float m) noexcept { return d - d * m; }
-
+    const float* previous;
     const float* mod;
+    float lastLfo; ///< the oscillator's value at the chunk's last sample
     float lowest, highest;
     bool finite;
-
-private:
-    ModulatedDelay& first;
-    const double phaseBefore;
-    const OnePoleSmoother offsetBefore, shapeBefore;
 };
 
 /** The nearest and farthest read distances of a line over the chunk (rounding is monotonic, so the extremes of mod give them). */
@@ -312,97 +311,130 @@ struct DistanceRange
     const float nearest, farthest;
 };
 
-/** Sample t's read distance: the one the previous sample left (the line's readOffset for t = 0). */
-LARKSPIRE_INLINE void chunkDistances (const ModulatedDelay& line, const ChunkModulation& m, int n, float* distance) noexcept
+/**
+    A line's read distances over a chunk: sample t reads where the previous sample left the
+    line, at the distance of modulation previous[t], but for sample 0, which reads at the line's
+    readOffset. After a chunk that is the distance of the chunk's last modulation, which
+    previous[0] holds then (firstFollows): so the loops over the chunk take every sample's
+    distance alike, and a first sample that does not follow is read again.
+*/
+struct ChunkDistances
 {
-    const float d = line.delay.current;
-    distance[0] = line.readOffset;
-    for (int t = 1; t < n; ++t)
-        distance[t] = ChunkModulation::distance (d, m.mod[t - 1]);
-}
+    LARKSPIRE_INLINE ChunkDistances (const ModulatedDelay& line, const ChunkModulation& m) noexcept
+        : previous (m.previous), delay (line.delay.current), first (line.readOffset), firstFollows (bitsOf (ChunkModulation::distance (delay, previous[0])) == bitsOf (first))
+    {
+    }
 
-/** values[t] = the line's value at distance[t] behind w0 + t, times gain, wherever the reads land (either pass). */
-LARKSPIRE_INLINE void readAnyPass (const ModulatedDelay& line, int32_t w0, int n, float gain, float* values, ReadScratch& scratch) noexcept
+    /** Sample t's distance for t >= 1, and for t = 0 where firstFollows. */
+    LARKSPIRE_INLINE float at (int t) const noexcept { return ChunkModulation::distance (delay, previous[t]); }
+
+    /** Sample t's distance. */
+    LARKSPIRE_INLINE float exactAt (int t) const noexcept { return t == 0 ? first : at (t); }
+
+    const float* previous;
+    const float delay, first;
+    const bool firstFollows;
+};
+
+/** values[t] = the line's value at its distance t behind w0 + t, times gain, for t from t0 to t1 - 1, slot by slot. */
+LARKSPIRE_INLINE void readSlotBySlot (const ModulatedDelay& line, const ChunkDistances& distances, int32_t w0, int t0, int t1, float gain, float* values, ReadScratch& scratch) noexcept
 {
     const float* data = line.buffer.data();
     const int32_t length = line.bufferLength;
     const SlotMap map = line.slotMap();
-    const float* distance = scratch.distance.data();
     float* fraction = scratch.fraction.data();
     int32_t* slot0 = scratch.slot0.data();
     int32_t* slot1 = scratch.slot1.data();
 
-    for (int t = 0; t < n; ++t)
+    for (int t = t0; t < t1; ++t)
     {
         const int32_t w = w0 + t;
-        const auto p = slotsAt (wrappedPositionBehind (w, distance[t], length), length);
+        const auto p = slotsAt (wrappedPositionBehind (w, distances.exactAt (t), length), length);
         fraction[t] = p.frac;
         slot0[t] = map.slotOf (p.i0, w);
         slot1[t] = map.slotOf (p.i1, w);
     }
 
-    for (int t = 0; t < n; ++t)
-    {
-        const float y0 = data[slot0[t]];
-        values[t] = ((data[slot1[t]] - y0) * fraction[t] + y0) * gain;
-    }
+    for (int t = t0; t < t1; ++t)
+        values[t] = interpolate (data[slot0[t]], data[slot1[t]], fraction[t]) * gain;
 }
 
 /**
-    readAnyPass for reads that all lie in the current pass (the usual case). Over a chunk the
-    read position moves by one sample per sample give or take a fraction (the modulation is
-    slow), so the first slot read is w0 + t plus one of two neighbouring offsets, and the second
-    slot follows it. Then the values come from three contiguous runs of memory instead of one
-    load per slot; where that does not hold, or the runs would pass the ring's end, slot by slot.
+    readSlotBySlot for t from t0 to t1 - 1 where run[t + k] holds the slot of logical position
+    low + t + k for k from 0 to 2 (all in the pass of low). Over a chunk the read position moves
+    on by one sample per sample give or take a fraction (the modulation is slow), so sample t's
+    first slot is low + t or the one after, and its second slot the next one: the values come
+    from three contiguous runs of memory instead of one load per slot. False (values undefined)
+    where a first slot or the step to the second is anything else: a read beyond the runs, or
+    in another pass. With inPass every read lies in the current pass (at or after logical
+    position 0), so its position needs no wrap. Without stepsMayJump every second slot is known
+    to follow the first (readLine), and the loop does not look. (values never overlap the
+    line's memory: the __restrict spares the loop a check for that.)
 */
-LARKSPIRE_INLINE void readInPass (const ModulatedDelay& line, int32_t w0, int n, float gain, float* values, ReadScratch& scratch) noexcept
+template <bool inPass, bool stepsMayJump>
+LARKSPIRE_INLINE bool readRuns (const ChunkDistances& distances, int32_t w0, int32_t length, int32_t low, const float* __restrict run, int t0, int t1, float gain, float* __restrict values) noexcept
 {
+    uint32_t unreadable = 0;
+    for (int t = t0; t < t1; ++t)
+    {
+        const float r = inPass ? positionBehind (w0 + t, distances.at (t)) : wrappedPositionBehind (w0 + t, distances.at (t), length);
+        const auto p = slotsAt (r);
+        const int32_t later = p.i0 - t - low; // 0 or 1 where the runs hold the slots
+        unreadable |= (static_cast<uint32_t> (later) & ~1u) | (stepsMayJump ? static_cast<uint32_t> (p.i1 - p.i0) ^ 1u : 0u);
+        const bool ahead = later != 0;
+        const float y0 = selectFloat (ahead, run[t + 1], run[t]);
+        const float y1 = selectFloat (ahead, run[t + 2], run[t + 1]);
+        values[t] = interpolate (y0, y1, p.frac) * gain;
+    }
+    return unreadable == 0;
+}
+
+/**
+    values[t] = the line's value at its distance t behind w0 + t, times gain, for the chunk's n
+    samples, whose distances lie in [n + 2, ringSize - 2] (Chunk::readLines) and in [nearest, farthest].
+    The lowest first slot less t lies at sample 0's or one before (at the farthest distance):
+    from there, readRuns reads the samples whose runs stay before the memory's end, and those
+    whose runs start after it from the memory's start on; the two or so that straddle the end,
+    and any range readRuns cannot read, are read slot by slot. (With those distances, a read in
+    the previous pass stays there over the chunk unless the logical buffer's wrap comes between,
+    which readRuns finds.)
+*/
+template <bool inPass>
+LARKSPIRE_INLINE void readLine (const ModulatedDelay& line, const ChunkDistances& distances, float nearest, float farthest, int32_t w0, int n, float gain, float* values, ReadScratch& scratch) noexcept
+{
+    const int32_t length = line.bufferLength;
+    const int32_t ring = line.ringSize();
+    auto position = [w0, length] (float distance)
+    { return slotsAt (inPass ? positionBehind (w0, distance) : wrappedPositionBehind (w0, distance, length)).i0; };
+    const int32_t first0 = position (distances.first);
+    const int32_t farthest0 = position (farthest);
+    const int32_t low = farthest0 == first0 - 1 ? first0 - 1 : first0;
+    int32_t base = (inPass ? line.slotMap().slotInPass (first0) : line.slotOf (first0, w0)) + (low - first0);
+    base += base < 0 ? ring : 0;
+
     const float* data = line.buffer.data();
-    const SlotMap map = line.slotMap();
-    const float* distance = scratch.distance.data();
-    float* fraction = scratch.fraction.data();
-    int32_t* lead = scratch.slot0.data(); // first slot less t, relative to sample 0's
-    int32_t* step = scratch.slot1.data(); // second slot less first slot
+    const int beforeTheEnd = std::clamp (ring - 2 - base, 0, n);
+    const int afterTheEnd = std::clamp (ring - base, 0, n);
+    // A position r's second slot lies two on only where r + 1 rounds up to a power of two, one
+    // in (r, r + 1]. In the current pass the chunk's positions lie in [lo, hi] (a sample's margin
+    // each side covers their rounding), so where no power of two lies in (lo, hi + 1] (nearly
+    // always) none of them does.
+    const int32_t lo = farthest0 - 1;
+    const int32_t hi = slotsAt (positionBehind (w0 + n, nearest)).i0 + 1;
+    const bool stepsMayJump = ! inPass || lo < 1 || (lo ^ (hi + 1)) > lo;
+    auto runs = [&] (const float* run, int t0, int t1)
+    {
+        return stepsMayJump ? readRuns<inPass, true> (distances, w0, length, low, run, t0, t1, gain, values)
+                            : readRuns<inPass, false> (distances, w0, length, low, run, t0, t1, gain, values);
+    };
 
-    // Positions lie in [0, w0 + t]: no wrap.
-    const int32_t first0 = slotsAt (positionBehind (w0, distance[0])).i0;
-    uint32_t notUpOrLevel = 0, notDownOrLevel = 0, stepsOtherThanOne = 0;
-    for (int t = 0; t < n; ++t)
-    {
-        const auto p = slotsAt (positionBehind (w0 + t, distance[t]));
-        const int32_t relative = p.i0 - t - first0;
-        fraction[t] = p.frac;
-        lead[t] = relative;
-        step[t] = p.i1 - p.i0;
-        notUpOrLevel |= static_cast<uint32_t> (relative) & ~1u;       // 0 for relative 0 or 1
-        notDownOrLevel |= static_cast<uint32_t> (relative + 1) & ~1u; // 0 for relative -1 or 0
-        stepsOtherThanOne |= static_cast<uint32_t> (p.i1 - p.i0) ^ 1u;
-    }
-
-    const int32_t lowest = notUpOrLevel == 0 ? 0 : -1;
-    // The runs take slots base to base + n + 1. Logical position -1 (the previous pass) follows
-    // on in a ring only; in a whole buffer its slot lies far above every base that passes.
-    const int32_t base = map.slotInPass (first0 + lowest);
-    if ((notUpOrLevel == 0 || notDownOrLevel == 0) && stepsOtherThanOne == 0 && base <= line.ringSize() - n - 2)
-    {
-        const float* run = data + base;
-        for (int t = 0; t < n; ++t)
-        {
-            const bool later = lead[t] != lowest;
-            const float y0 = selectFloat (later, run[t + 1], run[t]);
-            const float y1 = selectFloat (later, run[t + 2], run[t + 1]);
-            values[t] = ((y1 - y0) * fraction[t] + y0) * gain;
-        }
-    }
-    else
-    {
-        for (int t = 0; t < n; ++t)
-        {
-            const int32_t i0 = first0 + lead[t] + t;
-            const float y0 = data[map.slotInPass (i0)];
-            values[t] = ((data[map.slotInPass (i0 + step[t])] - y0) * fraction[t] + y0) * gain;
-        }
-    }
+    if (! runs (data + base, 0, beforeTheEnd))
+        readSlotBySlot (line, distances, w0, 0, beforeTheEnd, gain, values, scratch);
+    readSlotBySlot (line, distances, w0, beforeTheEnd, afterTheEnd, gain, values, scratch);
+    if (afterTheEnd < n && ! runs (data + base - ring, afterTheEnd, n))
+        readSlotBySlot (line, distances, w0, afterTheEnd, n, gain, values, scratch);
+    if (! distances.firstFollows)
+        readSlotBySlot (line, distances, w0, 0, 1, gain, values, scratch);
 }
 } // namespace
 
@@ -421,50 +453,47 @@ struct BrumeVerb::Chunk
         jassert (verb.lines[0]->writePos + n <= verb.lines[0]->bufferLength);
 
         ChunkModulation modulation (*verb.lines[0], n, work.modulation.data());
-        if (! fits (verb.lines, n, modulation))
+        if (! readLines (verb.lines, verb.feedbackGains, n, modulation, work))
         {
-            modulation.undo();
+            // The lines share their oscillator, so line 1 still holds the first line's state before it ran.
+            verb.lines[0]->copyOscillatorFrom (*verb.lines[1], false);
             return false;
         }
 
-        readLines (verb.lines, verb.feedbackGains, n, modulation, work);
         const bool zerosToAdd = tapsAndMatrix (work, n, left, right);
         writeLines (verb.lines, work, n, modulation, zerosToAdd);
-        advanceLines (verb.lines, n, modulation);
         mix (verb.dryLevel, verb.wetLevel, work, n, left, right);
+        work.modulation[0] = modulation.mod[n - 1]; // the next chunk's previous[0]
         return true;
     }
 
-    /** Fits: every read of the chunk lands on samples written before it, within the line's memory. */
-    LARKSPIRE_INLINE static bool fits (const Lines& lines, int n, const ChunkModulation& m) noexcept
+    /**
+        Read lines: each line's values over the chunk, times its feedback gain, into lineValues;
+        false (lineValues undefined, nothing else changed) where a read would not fit: every
+        read must land on samples written before the chunk, within the line's memory.
+    */
+    LARKSPIRE_INLINE static bool readLines (const Lines& lines, const std::array<float, numLines>& gains, int n, const ChunkModulation& m, ChunkWork& work) noexcept
     {
         if (! m.finite)
             return false;
-        for (const auto& line : lines)
-        {
-            const DistanceRange range (*line, m);
-            if (! (range.nearest >= static_cast<float> (n + 2) && range.farthest + 2.0f <= static_cast<float> (line->ringSize())
-                   && range.farthest <= static_cast<float> (line->bufferLength)))
-                return false;
-        }
-        return true;
-    }
-
-    /** Read lines: each line's values over the chunk, times its feedback gain, into lineValues. */
-    LARKSPIRE_INLINE static void readLines (const Lines& lines, const std::array<float, numLines>& gains, int n, const ChunkModulation& m, ChunkWork& work) noexcept
-    {
         ReadScratch scratch;
         const int32_t w0 = lines[0]->writePos;
         for (size_t j = 0; j < lines.size(); ++j)
         {
             const auto& line = *lines[j];
+            const DistanceRange range (line, m);
+            if (! (range.nearest >= static_cast<float> (n + 2) && range.farthest + 2.0f <= static_cast<float> (line.ringSize())
+                   && range.farthest <= static_cast<float> (line.bufferLength)))
+                return false;
+
             float* values = work.lineValues[j].data();
-            chunkDistances (line, m, n, scratch.distance.data());
-            if (DistanceRange (line, m).farthest <= static_cast<float> (w0))
-                readInPass (line, w0, n, gains[j], values, scratch);
+            const ChunkDistances distances (line, m);
+            if (range.farthest <= static_cast<float> (w0))
+                readLine<true> (line, distances, range.nearest, range.farthest, w0, n, gains[j], values, scratch);
             else
-                readAnyPass (line, w0, n, gains[j], values, scratch);
+                readLine<false> (line, distances, range.nearest, range.farthest, w0, n, gains[j], values, scratch);
         }
+        return true;
     }
 
     /**
@@ -489,8 +518,6 @@ struct BrumeVerb::Chunk
             const auto fb = hadamard16 (d);
             const float inL = left[t];
             const float inR = inRight[t];
-            work.inputLeft[i] = inL;
-            work.inputRight[i] = inR;
             lineInputs (fb, inL, inR, x);
 
             for (size_t j = 0; j < static_cast<size_t> (numLines); ++j)
@@ -529,67 +556,40 @@ struct BrumeVerb::Chunk
         }
     }
 
-    /** Write lines: each line's samples of the chunk into its memory. */
+    /**
+        Write lines: each line's samples of the chunk into its memory, then the line moves on to
+        the state processSample leaves after the chunk's last sample (its last read lies at least
+        n + 2 samples back, before the samples just written).
+    */
     LARKSPIRE_INLINE static void writeLines (Lines& lines, ChunkWork& work, int n, const ChunkModulation& m, bool zerosToAdd) noexcept
-    {
-        for (size_t j = 0; j < lines.size(); ++j)
-        {
-            float* x = work.lineValues[j].data();
-            if (zerosToAdd)
-                addFeedbackZeros (*lines[j], n, m, x);
-            lines[j]->writeRun (x, n);
-        }
-    }
-
-    /** Advance: each line's state as processSample leaves it after the chunk's last sample. */
-    LARKSPIRE_INLINE static void advanceLines (Lines& lines, int n, const ChunkModulation& m) noexcept
     {
         const auto& first = *lines[0];
         for (size_t j = 0; j < lines.size(); ++j)
         {
             auto& line = *lines[j];
-            const int32_t last = line.writePos + n - 1;
-            line.readOffset = ChunkModulation::distance (line.delay.current, m.mod[n - 1]);
-            line.lastOutput = line.readAt (last, line.readOffset);
-            line.feedback.nextAtRest();
-            line.delay.nextAtRest();
-            line.depth.nextAtRest();
-            line.advanceWritePosition (n);
-            if (j > 0)
-                line.copyOscillatorFrom (first, false);
+            float* x = work.lineValues[j].data();
+            if (zerosToAdd)
+                addFeedbackZeros (line, n, m, x);
+            line.writeRun (x, n);
+            line.endRun (n, m.lastLfo, first);
         }
     }
 
-    /** Mix: dry level x input + wet level x output, in place. */
-    LARKSPIRE_INLINE static void mix (OnePoleSmoother& dryLevel, OnePoleSmoother& wetLevel, ChunkWork& work, int n, float* left, float* right) noexcept
+    /** Mix: dry level x input + wet level x output, in place (left and right still hold the input). */
+    LARKSPIRE_INLINE static void mix (OnePoleSmoother& dryLevel, OnePoleSmoother& wetLevel, const ChunkWork& work, int n, float* left, float* right) noexcept
     {
-        renderLevels (dryLevel, work.levelDry.data(), n);
-        renderLevels (wetLevel, work.levelWet.data(), n);
-        for (int t = 0; t < n; ++t)
+        const float* outLeft = work.outLeft.data();
+        const float* outRight = work.outRight.data();
+        if (right == nullptr)
         {
-            const auto i = static_cast<size_t> (t);
-            left[t] = work.levelDry[i] * work.inputLeft[i] + work.levelWet[i] * work.outLeft[i];
+            OnePoleSmoother::forEachNext (dryLevel, wetLevel, n, [left, outLeft] (int t, float dry, float wet)
+                                          { left[t] = dry * left[t] + wet * outLeft[t]; });
+            return;
         }
-        if (right != nullptr)
-            for (int t = 0; t < n; ++t)
-            {
-                const auto i = static_cast<size_t> (t);
-                right[t] = work.levelDry[i] * work.inputRight[i] + work.levelWet[i] * work.outRight[i];
-            }
-    }
-
-    /** Fills levels with the next n values of the smoother. */
-    LARKSPIRE_INLINE static void renderLevels (OnePoleSmoother& level, float* levels, int n) noexcept
-    {
-        if (level.isAtRest())
-        {
-            std::fill (levels, levels + n, level.nextAtRest());
-        }
-        else
-        {
-            for (int i = 0; i < n; ++i)
-                levels[i] = level.next();
-        }
+        OnePoleSmoother::forEachNext (dryLevel, wetLevel, n, [left, right, outLeft, outRight] (int t, float dry, float wet)
+                                      {
+                                          left[t] = dry * left[t] + wet * outLeft[t];
+                                          right[t] = dry * right[t] + wet * outRight[t]; });
     }
 };
 

@@ -66,6 +66,12 @@ LARKSPIRE_INLINE std::array<float, 16> hadamard16 (const std::array<float, 16>& 
     where they do not (never reached through the processor), or a chunk whose reads would not
     fit, runs sample by sample instead. The chunk's loops are compiled for each vector unit
     (VectorUnits.h).
+
+    Whether the lines share their oscillator, and so how long a chunk may be, depends only on
+    the lines' settings and on which of their smoothers glide. Nothing but the reverb itself
+    moves its lines, and running in chunks keeps every one of those the same, so it is decided
+    before the first chunk and again only after samples ran one by one (where a glide may have
+    ended), not at every block.
 */
 class BrumeVerb
 {
@@ -95,8 +101,8 @@ private:
     struct ChunkWork
     {
         std::array<std::array<float, maxChunk>, numLines> lineValues; ///< reads x gains, then the samples to write
-        std::array<float, maxChunk> modulation;                       ///< depth x oscillator value
-        std::array<float, maxChunk> inputLeft, inputRight, outLeft, outRight, levelDry, levelWet;
+        std::array<float, maxChunk + 1> modulation {};                ///< depth x oscillator value, after the last chunk's last one
+        std::array<float, maxChunk> outLeft, outRight;                ///< the taps' outputs
     };
 
     bool linesShareTheirOscillator() const noexcept;
@@ -113,6 +119,8 @@ private:
     std::array<float, numLines> feedbackGains {};
 
     float decayMsSet;                ///< the decay the feedback gains were last computed for
+    int chunkLimit = 0;              ///< longestChunk() as last decided
+    bool chunkLimitStale = true;     ///< longestChunk() is to be decided again before the next chunk
     uint64_t samplesRunOneByOne = 0; ///< samples the sample-by-sample path has run, for tests
     ChunkWork work;
 

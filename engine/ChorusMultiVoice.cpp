@@ -84,19 +84,6 @@ LARKSPIRE_INLINE bool sumTakesAZeroOn (const float* sum, int n) noexcept
     return found != 0u;
 }
 
-/** sum[i] += y[i] x g, then sumTakesAZero in the same pass. A kernel (VectorUnits.h). */
-LARKSPIRE_INLINE bool addTakingAZeroOn (float* sum, const float* y, float g, int n) noexcept
-{
-    uint32_t found = 0;
-    for (int i = 0; i < n; ++i)
-    {
-        const float s = sum[i] + y[i] * g;
-        sum[i] = s;
-        found |= ModulatedDelay::zeroCanChangeBits (s);
-    }
-    return found != 0u;
-}
-
 InputScan scanInput (const float* x, int n) noexcept
 {
     return VectorUnits::run<scanInputOn> (x, n);
@@ -107,25 +94,28 @@ bool sumTakesAZero (const float* sum, int n) noexcept
     return VectorUnits::run<sumTakesAZeroOn> (sum, n);
 }
 
-bool addTakingAZero (float* sum, const float* y, float g, int n) noexcept
+/** sum[i] += y[i] x (the next value of gate), for n samples. A kernel (VectorUnits.h). */
+LARKSPIRE_INLINE void addGatedOn (float* sum, const float* y, OnePoleSmoother& gate, int n) noexcept
 {
-    return VectorUnits::run<addTakingAZeroOn> (sum, y, g, n);
+    gate.forEachNext (n, [sum, y] (int i, float g)
+                      { sum[i] += y[i] * g; });
 }
 
-/** sum[i] += y[i] x (the next value of gate), for n samples. */
+/** out[i] = (the next value of gain) x x[i], for n samples. A kernel (VectorUnits.h). */
+LARKSPIRE_INLINE void scaleOn (const float* x, float* out, OnePoleSmoother& gain, int n) noexcept
+{
+    gain.forEachNext (n, [x, out] (int i, float g)
+                      { out[i] = g * x[i]; });
+}
+
 void addGated (float* sum, const float* y, OnePoleSmoother& gate, int n) noexcept
 {
-    if (gate.isAtRest())
-    {
-        const float g = gate.nextAtRest();
-        for (int i = 0; i < n; ++i)
-            sum[i] += y[i] * g;
-    }
-    else
-    {
-        for (int i = 0; i < n; ++i)
-            sum[i] += y[i] * gate.next();
-    }
+    VectorUnits::run<addGatedOn> (sum, y, gate, n);
+}
+
+void scale (const float* x, float* out, OnePoleSmoother& gain, int n) noexcept
+{
+    VectorUnits::run<scaleOn> (x, out, gain, n);
 }
 } // namespace
 
@@ -138,10 +128,11 @@ ChorusMultiVoice::ChorusMultiVoice (uint32_t numChannels, uint32_t blockSize, fl
       voiceOffsets (static_cast<size_t> (numVoices) * blockSize, 0.0f),
       ownOffsets (blockSize, 0.0f),
       lineOutput (blockSize, 0.0f),
-      inert (static_cast<size_t> (numChannels) * numVoices, 0),
-      sharesOffsets (static_cast<size_t> (numChannels) * numVoices, 0),
+      followsLeader (static_cast<size_t> (numChannels) * numVoices, 0),
       offsetsRendered (numVoices, 0),
-      cleanWrites (static_cast<size_t> (numChannels) * numVoices, 0)
+      cleanWrites (static_cast<size_t> (numChannels) * numVoices, 0),
+      settingsSent (numVoices),
+      distancesStayFinite (static_cast<size_t> (numChannels) * numVoices, 0)
 {
     const int channelGainSamples = samplesInDoublePrecision (sampleRate, 0.01f);
     const int voiceGainSamples = samplesInDoublePrecision (sampleRate, 0.005f);
@@ -173,6 +164,7 @@ ChorusMultiVoice::ChorusMultiVoice (uint32_t numChannels, uint32_t blockSize, fl
 
 void ChorusMultiVoice::setVoiceDelay (uint32_t voice, float seconds) noexcept
 {
+    forgetFiniteDistances (voice);
     for (auto& channel : voices)
     {
         auto& line = *channel[voice];
@@ -184,29 +176,52 @@ void ChorusMultiVoice::setVoiceDelay (uint32_t voice, float seconds) noexcept
     }
 }
 
-void ChorusMultiVoice::setVoiceDepth (uint32_t voice, float percent) noexcept
+void ChorusMultiVoice::forgetFiniteDistances (uint32_t voice) noexcept
+{
+    const size_t numVoices = voices[0].size();
+    for (size_t c = 0; c < voices.size(); ++c)
+        distancesStayFinite[c * numVoices + voice] = 0;
+}
+
+void ChorusMultiVoice::applyVoiceDepth (uint32_t voice, float percent) noexcept
 {
     for (auto& channel : voices)
         channel[voice]->setDepth (percent / 100.0f);
 }
 
-void ChorusMultiVoice::setVoiceRate (uint32_t voice, float hz) noexcept
+void ChorusMultiVoice::applyVoiceRate (uint32_t voice, float hz) noexcept
 {
     for (auto& channel : voices)
         channel[voice]->setRate (hz);
 }
 
-void ChorusMultiVoice::setVoicePhase (uint32_t voice, float degrees) noexcept
+void ChorusMultiVoice::applyVoicePhase (uint32_t voice, float degrees) noexcept
 {
     for (auto& channel : voices)
         channel[voice]->setPhaseOffset (degrees / 360.0f);
 }
 
-void ChorusMultiVoice::setVoiceShape (uint32_t voice, float position) noexcept
+void ChorusMultiVoice::applyVoiceShape (uint32_t voice, float position) noexcept
 {
     for (auto& channel : voices)
         channel[voice]->setShape (position);
 }
+
+//==============================================================================
+// process() in steps: decide, then for each channel run its voices (each voice one of: with
+// its feedback path, shut without its reads, heard) into the sum, and apply the channel gain.
+
+/** A channel's block as its voices see it. */
+struct ChorusMultiVoice::ChannelBlock
+{
+    uint32_t channel;
+    const float* input;
+    int count;
+    bool watched;   ///< a gate of the channel is on its way out or out: only then is the input scanned
+    InputScan scan; ///< what the input holds (nothing is known of it unless watched)
+    bool sumKnown;  ///< whether sumIsSafe is known for the sum as it stands
+    bool sumIsSafe; ///< the sum holds no sample that a shut voice's zero could change (sumTakesAZero)
+};
 
 void ChorusMultiVoice::process (float** channels, uint32_t numSamples, uint32_t numChannels) noexcept
 {
@@ -216,143 +231,160 @@ void ChorusMultiVoice::process (float** channels, uint32_t numSamples, uint32_t 
     jassert (numSamples <= scratch.size());
     jassert (numChannels <= voices.size());
 
+    decide (numChannels);
+
     const auto count = static_cast<int> (numSamples);
-    const size_t numVoices = voices[0].size();
-    const size_t blockSize = scratch.size();
     float* sum = scratch.data();
-
-    // Decided before any line moves (no line's run changes another's feedback path): which
-    // lines run block-wise, and which share their read distances. A line whose oscillator,
-    // delay and depth are in the same state as the channel-0 line of its voice reads at the
-    // same distances all block long.
-    for (uint32_t c = 0; c < numChannels; ++c)
-        for (size_t v = 0; v < numVoices; ++v)
-        {
-            const auto& line = *voices[c][v];
-            const auto i = c * numVoices + v;
-            inert[i] = line.feedbackIsInert() ? 1 : 0;
-            sharesOffsets[i] = c > 0 && inert[v] != 0 && inert[i] != 0 && line.oscillatorMatches (*voices[0][v], true) ? 1 : 0;
-        }
-
-    std::fill (offsetsRendered.begin(), offsetsRendered.end(), 1);
-
     for (uint32_t c = 0; c < numChannels; ++c)
     {
-        float* channel = channels[c];
         channelGains[c].setTarget (1.0f / static_cast<float> (activeVoices));
         if (count == 0)
             continue;
 
         zeroFloats (sum, count);
+        runVoices (c, channels[c], count);
+        scale (sum, channels[c], channelGains[c], count);
+    }
+}
 
-        // The input is scanned only while a voice of the channel is on its way out or out (a
-        // gate takes far longer to shut than a line's memory to fill, so its lines know by
-        // then); otherwise nothing is known of what the lines hold.
-        bool watched = false;
-        for (const auto& gate : voiceGains[c])
-            watched = watched || gate.target == 0.0f;
-        const auto input = watched ? scanInput (channel, count) : InputScan();
-        if (! watched)
-            std::fill_n (cleanWrites.begin() + static_cast<std::ptrdiff_t> (c * numVoices), numVoices, 0);
-
-        // Whether the sum so far is known to hold no sample that a shut voice could change
-        // (sumTakesAZero); a zeroed sum holds none.
-        bool sumChecked = true, sumIsSafe = true;
-
+void ChorusMultiVoice::decide (uint32_t numChannels) noexcept
+{
+    // A line once found with the oscillator, delay and depth of its voice's line on channel 0
+    // (so reading at the same distances) keeps them: only this class moves the lines, both
+    // alike (the setters treat every channel alike, and every path moves a line's oscillator
+    // as processSample would). So only the lines not known to follow are compared, before any
+    // line moves; the lines of a channel left out of this block stop following.
+    const size_t numVoices = voices[0].size();
+    for (size_t c = 1; c < voices.size(); ++c)
         for (size_t v = 0; v < numVoices; ++v)
         {
-            auto& line = *voices[c][v];
-            auto& gate = voiceGains[c][v];
-            const auto i = c * numVoices + v;
-
-            if (inert[i] == 0)
-            {
-                for (int k = 0; k < count; ++k)
-                {
-                    const float x = channel[k];
-                    const float g = gate.next();
-                    const float y = line.processSample (x);
-                    sum[k] += y * g;
-                }
-                cleanWrites[i] = 0; // the feedback path may have written anything
-                sumChecked = false;
-                continue;
-            }
-
-            if (watched)
-            {
-                // A shut voice adds y x +0 to the sum: +0 or -0 for every finite y, which leaves
-                // the sum as it is unless it is -0 (or subnormal). Its lines skip their reads while
-                // those are sure to be finite: no read distance can turn non-finite, and no sample
-                // in the memory, there now or written in this block, can make a read so.
-                auto& clean = cleanWrites[i];
-                bool unheard = isShut (gate) && input.lastHazard < 0 && clean >= line.bufferLength && line.readDistancesStayFinite();
-                clean = input.lastHazard >= 0 ? count - 1 - input.lastHazard : std::min (clean + count, line.bufferLength);
-
-                if (unheard && ! sumChecked)
-                {
-                    sumIsSafe = ! sumTakesAZero (sum, count);
-                    sumChecked = true;
-                }
-
-                if (unheard && sumIsSafe)
-                {
-                    gate.nextAtRest();
-                    if (sharesOffsets[i] != 0 && ! input.zeroCanChange)
-                        line.followUnheard (*voices[0][v], channel, count);
-                    else
-                        line.runUnheard (channel, count, input.zeroCanChange);
-
-                    if (c == 0)
-                        offsetsRendered[v] = 0;
-                    ++linesRunUnheard;
-                    continue;
-                }
-            }
-
-            float* offsets = voiceOffsets.data() + v * blockSize;
-            if (c == 0)
-            {
-                line.renderReadOffsets (offsets, count);
-            }
-            else if (sharesOffsets[i] != 0 && offsetsRendered[v] != 0)
-            {
-                line.copyOscillatorFrom (*voices[0][v], true);
-            }
-            else
-            {
-                offsets = ownOffsets.data();
-                line.renderReadOffsets (offsets, count);
-            }
-
-            line.writeAndRead (channel, offsets, lineOutput.data(), count);
-
-            if (watched && v + 1 < numVoices && isShut (voiceGains[c][v + 1]) && gate.isAtRest())
-            {
-                // The next voice may skip its reads if the sum takes no zero: check while adding.
-                sumIsSafe = ! addTakingAZero (sum, lineOutput.data(), gate.nextAtRest(), count);
-                sumChecked = true;
-            }
-            else
-            {
-                addGated (sum, lineOutput.data(), gate, count);
-                sumChecked = false;
-            }
+            auto& follows = followsLeader[c * numVoices + v];
+            if (c >= numChannels)
+                follows = 0;
+            else if (follows == 0)
+                follows = voices[c][v]->oscillatorMatches (*voices[0][v], true) ? 1 : 0;
         }
+}
 
-        auto& channelGain = channelGains[c];
-        if (channelGain.isAtRest())
-        {
-            const float g = channelGain.nextAtRest();
-            for (int i = 0; i < count; ++i)
-                sum[i] = g * sum[i];
-        }
+void ChorusMultiVoice::runVoices (uint32_t c, const float* input, int count) noexcept
+{
+    // A voice can be shut only after its gate has been given the target 0, so the input is
+    // scanned only while a gate of the channel has it (a gate takes far longer to shut than a
+    // line's memory to fill, so its lines know by then what they hold); otherwise nothing is
+    // known of what the lines hold. Measured through engine_profile, 3 voices: skipping the scan
+    // saves 14.8, 8.9 and 3.8 instructions a frame at 32, 64 and 512-sample blocks.
+    const size_t numVoices = voices[c].size();
+    bool watched = false;
+    for (const auto& gate : voiceGains[c])
+        watched = watched || gate.target == 0.0f;
+
+    ChannelBlock block { c, input, count, watched, watched ? scanInput (input, count) : InputScan(), true, true };
+    if (! watched)
+        std::fill_n (cleanWrites.begin() + static_cast<std::ptrdiff_t> (c * numVoices), numVoices, 0);
+
+    for (size_t v = 0; v < numVoices; ++v)
+    {
+        auto& line = *voices[c][v];
+        if (! line.feedbackIsInert())
+            runWithFeedback (block, v);
+        else if (watched && skipsReads (block, v))
+            runShut (block, v);
         else
-        {
-            for (int i = 0; i < count; ++i)
-                sum[i] = channelGain.next() * sum[i];
-        }
-
-        copyFloats (sum, channel, count);
+            runHeard (block, v);
     }
+}
+
+void ChorusMultiVoice::runWithFeedback (ChannelBlock& block, size_t v) noexcept
+{
+    auto& line = *voices[block.channel][v];
+    auto& gate = voiceGains[block.channel][v];
+    float* sum = scratch.data();
+    for (int k = 0; k < block.count; ++k)
+    {
+        const float g = gate.next();
+        sum[k] += line.processSample (block.input[k]) * g;
+    }
+
+    cleanWrites[block.channel * voices[0].size() + v] = 0; // the feedback path may have written anything
+    if (block.channel == 0)
+        offsetsRendered[v] = 0;
+    block.sumKnown = false;
+}
+
+bool ChorusMultiVoice::skipsReads (ChannelBlock& block, size_t v) noexcept
+{
+    // A shut voice adds y x +0 to the sum: +0 or -0 for every finite y, which leaves the sum as
+    // it is unless it is -0 (or subnormal). So its line skips its reads for the block when all
+    // of these hold: its gate is shut (at rest at +0); the block's input holds no hazard (a
+    // non-finite sample, or one of 2^126 or more); the line has written at least its buffer's
+    // length of samples since the last hazard, so its memory holds none; its read distances
+    // are sure to stay finite; and the sum holds no -0 or subnormal. Then every read would be
+    // finite and its product with the gate a zero that changes nothing.
+    const auto& line = *voices[block.channel][v];
+    auto& clean = cleanWrites[block.channel * voices[0].size() + v];
+    const bool memoryClean = clean >= line.bufferLength;
+    clean = block.scan.lastHazard >= 0 ? block.count - 1 - block.scan.lastHazard : std::min (clean + block.count, line.bufferLength);
+
+    // (Whether the read distances stay finite depends on the line's settings alone: a glide never
+    // leaves the span between its value and its target. So it is asked again only after a
+    // setter has given the voice a new setting.)
+    auto& finite = distancesStayFinite[block.channel * voices[0].size() + v];
+    if (! (isShut (voiceGains[block.channel][v]) && block.scan.lastHazard < 0 && memoryClean
+           && (finite != 0 || (finite = line.readDistancesStayFinite() ? 1 : 0) != 0)))
+        return false;
+
+    if (! block.sumKnown)
+    {
+        block.sumIsSafe = ! sumTakesAZero (scratch.data(), block.count);
+        block.sumKnown = true;
+    }
+    return block.sumIsSafe;
+}
+
+void ChorusMultiVoice::runShut (ChannelBlock& block, size_t v) noexcept
+{
+    const uint32_t c = block.channel;
+    auto& line = *voices[c][v];
+    voiceGains[c][v].nextAtRest();
+
+    // A line that follows its voice's line on channel 0 (which has run the block) takes its
+    // oscillator over, unless the input holds a sample whose written value needs its own outputs
+    // (1 voice heard, through engine_profile: 14.9, 7.5 and 1.0 instructions a frame saved at
+    // 32, 64 and 512-sample blocks).
+    if (c > 0 && followsLeader[c * voices[0].size() + v] != 0 && ! block.scan.zeroCanChange)
+        line.followUnheard (*voices[0][v], block.input, block.count);
+    else
+        line.runUnheard (block.input, block.count, block.scan.zeroCanChange);
+
+    if (c == 0)
+        offsetsRendered[v] = 0;
+    ++linesRunUnheard;
+}
+
+void ChorusMultiVoice::runHeard (ChannelBlock& block, size_t v) noexcept
+{
+    const uint32_t c = block.channel;
+    auto& line = *voices[c][v];
+    const int count = block.count;
+
+    // Channel 0's line renders its voice's read distances; a line that follows it reuses them.
+    float* offsets = voiceOffsets.data() + v * scratch.size();
+    if (c == 0)
+    {
+        line.renderReadOffsets (offsets, count);
+        offsetsRendered[v] = 1;
+    }
+    else if (followsLeader[c * voices[0].size() + v] != 0 && offsetsRendered[v] != 0)
+    {
+        line.copyOscillatorFrom (*voices[0][v], true);
+    }
+    else
+    {
+        offsets = ownOffsets.data();
+        line.renderReadOffsets (offsets, count);
+    }
+
+    line.writeAndRead (block.input, offsets, lineOutput.data(), count);
+    addGated (scratch.data(), lineOutput.data(), voiceGains[c][v], count);
+    block.sumKnown = false;
 }

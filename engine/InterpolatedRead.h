@@ -24,6 +24,25 @@ struct InterpolatedPosition
     float frac; ///< how far the read position lies from i0 toward i1, [0, 1)
 };
 
+/**
+    Linear interpolation between the samples y0 (at fraction 0) and y1 (at 1): every
+    interpolated read in the engine forms its value here, (y1 - y0) x frac + y0.
+*/
+LARKSPIRE_INLINE float interpolate (float y0, float y1, float frac) noexcept
+{
+    return (y1 - y0) * frac + y0;
+}
+
+/**
+    Position p (in [0, length)) moved on by n (0 to length) and wrapped once at length: the
+    advance of every write position in the engine, and of positions that follow one.
+*/
+LARKSPIRE_INLINE int32_t positionAfter (int32_t p, int32_t n, int32_t length) noexcept
+{
+    const int32_t q = p + n;
+    return q >= length ? q - length : q;
+}
+
 /** w - distance in single precision: the read position before any wrap. */
 LARKSPIRE_INLINE float positionBehind (int32_t w, float distance) noexcept
 {
@@ -143,6 +162,5 @@ inline InterpolatedPosition interpolatedPosition (int32_t length, int32_t writeP
 inline float readInterpolatedFrom (const float* buffer, int32_t length, int32_t writePos, float distance) noexcept
 {
     const auto p = interpolatedPosition (length, writePos, distance);
-    const float y0 = buffer[p.i0];
-    return (buffer[p.i1] - y0) * p.frac + y0;
+    return interpolate (buffer[p.i0], buffer[p.i1], p.frac);
 }

@@ -174,13 +174,6 @@ double phaseAfter (double phase, double increment, int n) noexcept
     return phase;
 }
 
-/** The read distance for oscillator value lfo, base delay d and depth p. */
-float readDistanceOf (float lfo, float d, float p, bool modulationOnly) noexcept
-{
-    const float m = d * (p * lfo);
-    return modulationOnly ? m : d - m;
-}
-
 /** The smallest power of two that is at least n. */
 int32_t powerOfTwoAtLeast (int32_t n) noexcept
 {
@@ -222,18 +215,12 @@ void ModulatedDelay::setDelay (int samples) noexcept
         delay.setTarget (static_cast<float> (samples));
 }
 
-void ModulatedDelay::setDepth (float fraction) noexcept { depth.setTarget (fraction); }
-
 void ModulatedDelay::setRate (float hz) noexcept
 {
     // The period in samples is formed in single precision, its reciprocal in double.
     const float period = static_cast<float> (sampleRate) / hz;
     phaseIncrement = 1.0 / static_cast<double> (period);
 }
-
-void ModulatedDelay::setPhaseOffset (float cycles) noexcept { phaseOffset.setTarget (cycles); }
-
-void ModulatedDelay::setShape (float position) noexcept { shape.setTarget (position); }
 
 float ModulatedDelay::shapeValue (float offset, int k) const noexcept
 {
@@ -261,26 +248,13 @@ float ModulatedDelay::processSample (float x) noexcept
 
     const float d = delay.next();
     const float p = depth.next();
-    readOffset = readDistanceOf (lfo, d, p, offsetIsModulationOnly);
+    readOffset = readDistance (d, modulationOf (p, lfo), offsetIsModulationOnly);
 
     const float y = readInterpolated();
     advanceWritePosition();
 
     lastOutput = y;
     return y;
-}
-
-float ModulatedDelay::readInterpolated() const noexcept
-{
-    return readAt (writePos, readOffset);
-}
-
-float ModulatedDelay::readAt (int32_t w, float distance) const noexcept
-{
-    const auto p = interpolatedPosition (bufferLength, w, distance);
-    const float* data = buffer.data();
-    const float y0 = data[slotOf (p.i0, w)];
-    return (data[slotOf (p.i1, w)] - y0) * p.frac + y0;
 }
 
 float ModulatedDelay::feedbackZero (float lastOut) noexcept
@@ -291,13 +265,6 @@ float ModulatedDelay::feedbackZero (float lastOut) noexcept
     // not what the sum gives for a subnormal x where subnormals are treated as zero.
     const float zero = 0.0f * lastOut;
     return zero == zero ? zero : 0.0f;
-}
-
-bool ModulatedDelay::feedbackIsInert() const noexcept
-{
-    const auto* function = shaper.target<float (*) (float) noexcept>();
-    return bitsOf (feedback.current) == 0 && bitsOf (feedback.target) == 0 && bitsOf (filter.s1) == 0
-           && bitsOf (filter.s2) == 0 && function != nullptr && *function == &identityShaper;
 }
 
 bool ModulatedDelay::oscillatorMatches (const ModulatedDelay& other, bool includingDelayAndDepth) const noexcept
@@ -395,27 +362,12 @@ void ModulatedDelay::renderReadOffsets (float* offsets, int n) noexcept
 
     renderOscillator (offsets, n);
 
-    if (delay.isAtRest() && depth.isAtRest())
-    {
-        const float d = delay.nextAtRest();
-        const float p = depth.nextAtRest();
-        if (offsetIsModulationOnly)
-            for (int i = 0; i < n; ++i)
-                offsets[i] = d * (p * offsets[i]);
-        else
-            for (int i = 0; i < n; ++i)
-                offsets[i] = d - d * (p * offsets[i]);
-    }
+    if (offsetIsModulationOnly)
+        OnePoleSmoother::forEachNext (delay, depth, n, [offsets] (int i, float d, float p)
+                                      { offsets[i] = readDistance (d, modulationOf (p, offsets[i]), true); });
     else
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const float d = delay.next();
-            const float p = depth.next();
-            const float m = d * (p * offsets[i]);
-            offsets[i] = offsetIsModulationOnly ? m : d - m;
-        }
-    }
+        OnePoleSmoother::forEachNext (delay, depth, n, [offsets] (int i, float d, float p)
+                                      { offsets[i] = readDistance (d, modulationOf (p, offsets[i]), false); });
 
     readOffset = offsets[n - 1];
 }
@@ -429,60 +381,36 @@ void ModulatedDelay::writeAndRead (const float* input, const float* offsets, flo
     // The inert feedback path: its smoother stays at rest and the highpass at zero; what it
     // adds to each written sample is a zero whose sign follows the last output.
     feedback.nextAtRest();
-    float* data = buffer.data();
-    float last = lastOutput;
 
     if (ringSize() < bufferLength)
     {
-        for (int i = 0; i < n; ++i)
-        {
-            // (A NaN is stored as it came; adding the zero would differ only for a signalling
-            // NaN, which no arithmetic produces.)
-            data[slotOf (writePos, writePos)] = writtenWithInertFeedback (input[i], last);
-            const float y = readAt (writePos, offsets[i]);
-            advanceWritePosition();
-            output[i] = y;
-            last = y;
-        }
-        lastOutput = last;
+        writeAndReadOneByOne (input, offsets, output, n);
         return;
     }
 
-    // The whole logical buffer in memory: slots are logical positions.
+    // The whole logical buffer in memory: slots are logical positions. A piece that holds a
+    // sample the feedback path's zero can change (its sign depends on the previous output),
+    // or a distance outside [0, length - piece - 2], runs sample by sample.
     for (int done = 0; done < n;)
     {
         const int piece = std::min (n - done, maxPiece);
         if (! writeAndReadPiece (input + done, offsets + done, output + done, piece))
-        {
-            // A sample the feedback path's zero can change (its sign depends on the previous
-            // output) or a distance outside [0, length - piece - 2]: sample by sample.
-            const int32_t length = bufferLength;
-            for (int i = done; i < done + piece; ++i)
-            {
-                data[writePos] = writtenWithInertFeedback (input[i], lastOutput);
-                output[i] = lastOutput = readAt (writePos, offsets[i]);
-                writePos = writePos + 1 < length ? writePos + 1 : 0;
-            }
-        }
+            writeAndReadOneByOne (input + done, offsets + done, output + done, piece);
         done += piece;
     }
 }
 
-bool ModulatedDelay::readDistancesStayFinite() const noexcept
+void ModulatedDelay::writeAndReadOneByOne (const float* input, const float* offsets, float* output, int n) noexcept
 {
-    // For an increment in [0, 1] the phase stays in [0, 2] (a step that reaches 1 takes 1
-    // off), so with a phase offset within 2 cycles every curve is taken within a few cycles
-    // of 0, where each lies between 0 and 1. A shape position within 2^20 splits exactly into
-    // a curve and a blend fraction below 1 in size, so the blend stays within 3; with delay
-    // and depth within 2^20 too, the distance stays far inside the float range. A glide never
-    // leaves the span between its value and its target, so checking both covers every step.
-    auto within = [] (const OnePoleSmoother& s, float limit)
-    { return std::abs (s.current) <= limit && std::abs (s.target) <= limit; };
-    constexpr float moderate = 1048576.0f;
-
-    return phase >= 0.0 && phase <= 2.0 && phaseIncrement >= 0.0 && phaseIncrement <= 1.0
-           && within (phaseOffset, 2.0f) && within (shape, moderate) && within (delay, moderate)
-           && within (depth, moderate);
+    float* data = buffer.data();
+    for (int i = 0; i < n; ++i)
+    {
+        // (A NaN is stored as it came; adding the zero would differ only for a signalling NaN,
+        // which no arithmetic produces.)
+        data[slotOf (writePos, writePos)] = writtenWithInertFeedback (input[i], lastOutput);
+        output[i] = lastOutput = readAt (writePos, offsets[i]);
+        advanceWritePosition();
+    }
 }
 
 void ModulatedDelay::runUnheard (const float* input, int n, bool zeroCanChangeInput) noexcept
@@ -498,8 +426,10 @@ void ModulatedDelay::runUnheard (const float* input, int n, bool zeroCanChangeIn
         // Only the last sample is read: the phase steps there one add at a time, as processSample's.
         const double lastPhase = phaseAfter (phase, phaseIncrement, n - 1);
         const float lfo = oscillatorAt (lastPhase, phaseOffset.nextAtRest(), ShapeBlend (shape.nextAtRest()));
-        readOffset = readDistanceOf (lfo, delay.nextAtRest(), depth.nextAtRest(), offsetIsModulationOnly);
-        phase = phaseAfter (lastPhase, phaseIncrement, 1);
+        const float p = depth.nextAtRest();
+        readOffset = readDistance (delay.nextAtRest(), modulationOf (p, lfo), offsetIsModulationOnly);
+        phase = lastPhase;
+        advancePhase (phase, phaseIncrement);
         writeUnheard (input, n);
         return;
     }
@@ -520,7 +450,7 @@ void ModulatedDelay::runUnheard (const float* input, int n, bool zeroCanChangeIn
 
         if (i + 1 == n || zeroCanChangeBits (input[i + 1]) != 0)
         {
-            readOffset = readDistanceOf (oscillatorAt (phaseNow, o, ShapeBlend (s)), d, p, offsetIsModulationOnly);
+            readOffset = readDistance (d, modulationOf (p, oscillatorAt (phaseNow, o, ShapeBlend (s))), offsetIsModulationOnly);
             last = readInterpolated();
         }
         advanceWritePosition();
@@ -568,41 +498,40 @@ namespace
 /** ModulatedDelay::writeAndReadPiece, the kernel compiled for each vector unit (VectorUnits.h). */
 LARKSPIRE_INLINE bool writeAndReadPieceOn (ModulatedDelay& line, const float* input, const float* offsets, float* output, int n) noexcept
 {
-    constexpr int maxPiece = ModulatedDelay::maxPiece;
-    // Writes first, then every read; the samples the writes replace are kept aside for the
-    // one read that can land on a slot written later in the piece (the slot after the write
-    // position, at a distance of 0).
     float* data = line.buffer.data();
     const int32_t length = line.bufferLength;
     const auto reachLimit = static_cast<float> (length - n - 2);
     const int32_t w0 = line.writePos;
 
-    uint32_t zerosToAdd = 0;
-    for (int i = 0; i < n; ++i)
-        zerosToAdd |= ModulatedDelay::zeroCanChangeBits (input[i]);
-    uint32_t outside = 0, belowOne = 0;
+    uint32_t refused = 0, belowOne = 0;
     for (int i = 0; i < n; ++i)
     {
-        outside |= (offsets[i] >= 0.0f) & (offsets[i] <= reachLimit) ? 0u : 1u;
+        refused |= ModulatedDelay::zeroCanChangeBits (input[i]) | ((offsets[i] >= 0.0f) & (offsets[i] <= reachLimit) ? 0u : 1u);
         belowOne |= offsets[i] < 1.0f ? 1u : 0u;
     }
-    if ((zerosToAdd | outside) != 0)
+    if (refused != 0)
         return false;
 
-    std::array<float, maxPiece> replaced, fraction;
-    std::array<int32_t, maxPiece> slot0, slot1;
+    // Writes first, then every read. Only a distance below one sample can put a read's second
+    // slot on a slot written later in the piece (the one after its own write position), so
+    // only then are the samples the writes replace kept aside, for those reads.
+    std::array<float, ModulatedDelay::maxPiece> replaced;
     const int firstPart = std::min (n, length - w0);
-    std::copy (data + w0, data + w0 + firstPart, replaced.data());
-    std::copy (data, data + (n - firstPart), replaced.data() + firstPart);
+    if (belowOne != 0)
+    {
+        std::copy (data + w0, data + w0 + firstPart, replaced.data());
+        std::copy (data, data + (n - firstPart), replaced.data() + firstPart);
+    }
     std::copy (input, input + firstPart, data + w0);
-    std::copy (input + firstPart, input + n, data);
+    if (firstPart < n)
+        std::copy (input + firstPart, input + n, data);
 
+    std::array<float, ModulatedDelay::maxPiece> fraction;
+    std::array<int32_t, ModulatedDelay::maxPiece> slot0, slot1;
     for (int i = 0; i < n; ++i)
     {
-        int32_t w = w0 + i;
-        w = w >= length ? w - length : w;
         const auto k = static_cast<size_t> (i);
-        const auto p = slotsAt (wrappedPositionBehind (w, offsets[i], length), length);
+        const auto p = slotsAt (wrappedPositionBehind (positionAfter (w0, i, length), offsets[i], length), length);
         fraction[k] = p.frac;
         slot0[k] = p.i0;
         slot1[k] = p.i1;
@@ -611,28 +540,21 @@ LARKSPIRE_INLINE bool writeAndReadPieceOn (ModulatedDelay& line, const float* in
     for (int i = 0; i < n; ++i)
     {
         const auto k = static_cast<size_t> (i);
-        const float y0 = data[slot0[k]];
-        output[i] = (data[slot1[k]] - y0) * fraction[k] + y0;
+        output[i] = interpolate (data[slot0[k]], data[slot1[k]], fraction[k]);
     }
 
-    // Only a distance below one sample can put the second slot on the one after the write position.
     if (belowOne != 0)
     {
         for (int i = 0; i + 1 < n; ++i)
         {
             const auto k = static_cast<size_t> (i);
-            int32_t next = w0 + i + 1;
-            next = next >= length ? next - length : next;
-            if (slot1[k] == next)
-            {
-                const float y0 = data[slot0[k]];
-                output[i] = (replaced[k + 1] - y0) * fraction[k] + y0;
-            }
+            if (slot1[k] == positionAfter (w0, i + 1, length))
+                output[i] = interpolate (data[slot0[k]], replaced[k + 1], fraction[k]);
         }
     }
 
     line.lastOutput = output[n - 1];
-    line.writePos = w0 + n >= length ? w0 + n - length : w0 + n;
+    line.advanceWritePosition (n);
     return true;
 }
 } // namespace

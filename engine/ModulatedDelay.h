@@ -9,10 +9,43 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 /** The default feedback shaper: returns its argument. */
 float identityShaper (float x) noexcept;
+
+/**
+    The function object that shapes a ModulatedDelay's feedback sample: any callable from
+    float to float, set by assignment. It tells whether it is identityShaper itself, decided
+    when it is set, so that the line's block paths know at no cost whether its feedback path
+    can add more than a signed zero. Set on the thread that sets the line up, or between blocks.
+*/
+class FeedbackShaper
+{
+public:
+    FeedbackShaper (float (*f) (float) noexcept) : function (f), identity (f == &identityShaper) {}
+
+    /** Takes any callable from float to float (a function pointer, a lambda, a std::function). */
+    template <typename F, typename = std::enable_if_t<! std::is_same_v<std::decay_t<F>, FeedbackShaper>>>
+    FeedbackShaper& operator= (F&& f)
+    {
+        function = std::forward<F> (f);
+        const auto* pointer = function.template target<float (*) (float) noexcept>();
+        identity = pointer != nullptr && *pointer == &identityShaper;
+        return *this;
+    }
+
+    float operator() (float x) const { return function (x); }
+
+    /** True while the shaper is identityShaper itself (not merely a function giving the same values). */
+    bool isIdentity() const noexcept { return identity; }
+
+private:
+    std::function<float (float)> function;
+    bool identity;
+};
 
 /**
     A fractional delay line whose read point is swept by a low-frequency oscillator.
@@ -52,22 +85,22 @@ public:
     void setDelay (int samples) noexcept;
 
     /** Sets the modulation depth target, a fraction of the delay from 0 to 1. */
-    void setDepth (float fraction) noexcept;
+    void setDepth (float fraction) noexcept { depth.setTarget (fraction); }
 
     /** Sets the oscillator rate in Hz (> 0); takes effect at the next sample without smoothing. */
     void setRate (float hz) noexcept;
 
     /** Sets the phase offset target in cycles. */
-    void setPhaseOffset (float cycles) noexcept;
+    void setPhaseOffset (float cycles) noexcept { phaseOffset.setTarget (cycles); }
 
     /** Sets the shape position target, 0 to 3. */
-    void setShape (float position) noexcept;
+    void setShape (float position) noexcept { shape.setTarget (position); }
 
     /** One sample in, one sample out. Audio thread. */
     float processSample (float x) noexcept;
 
     /** The value readOffset samples behind the write position. Audio thread. */
-    float readInterpolated() const noexcept;
+    float readInterpolated() const noexcept { return readAt (writePos, readOffset); }
 
     /** Oscillator curve k (0 to 3, otherwise 0) at phase + offset cycles, in the range 0 to 1. */
     float shapeValue (float offset, int k) const noexcept;
@@ -76,7 +109,11 @@ public:
     // Block operations (audio thread, no allocation).
 
     /** True while the feedback path adds nothing but a signed zero: amount 0, identity shaper, filter at rest. */
-    bool feedbackIsInert() const noexcept;
+    bool feedbackIsInert() const noexcept
+    {
+        return bitsOf (feedback.current) == 0 && bitsOf (feedback.target) == 0 && bitsOf (filter.s1) == 0
+               && bitsOf (filter.s2) == 0 && shaper.isIdentity();
+    }
 
     /**
         True when the oscillator (phase, rate, phase offset and shape smoothers) holds exactly the
@@ -115,7 +152,22 @@ public:
         shape, delay and depth stay moderate (all as the parameters set them). A read at such a
         distance gives a non-finite value only from a non-finite or huge sample in the memory.
     */
-    bool readDistancesStayFinite() const noexcept;
+    bool readDistancesStayFinite() const noexcept
+    {
+        // For an increment in [0, 1] the phase stays in [0, 2] (a step that reaches 1 takes 1
+        // off), so with a phase offset within 2 cycles every curve is taken within a few cycles
+        // of 0, where each lies between 0 and 1. A shape position within 2^20 splits exactly into
+        // a curve and a blend fraction below 1 in size, so the blend stays within 3; with delay
+        // and depth within 2^20 too, the distance stays far inside the float range. A glide never
+        // leaves the span between its value and its target, so checking both covers every step.
+        auto within = [] (const OnePoleSmoother& s, float limit)
+        { return std::abs (s.current) <= limit && std::abs (s.target) <= limit; };
+        constexpr float moderate = 1048576.0f;
+
+        return phase >= 0.0 && phase <= 2.0 && phaseIncrement >= 0.0 && phaseIncrement <= 1.0
+               && within (phaseOffset, 2.0f) && within (shape, moderate) && within (delay, moderate)
+               && within (depth, moderate);
+    }
 
     /**
         processSample for n input samples whose outputs are dropped: the oscillator, its
@@ -138,7 +190,12 @@ public:
     void followUnheard (const ModulatedDelay& leader, const float* input, int n) noexcept;
 
     /** The interpolated value at `distance` behind the logical position w of the current pass. */
-    float readAt (int32_t w, float distance) const noexcept;
+    float readAt (int32_t w, float distance) const noexcept
+    {
+        const auto p = interpolatedPosition (bufferLength, w, distance);
+        const float* data = buffer.data();
+        return interpolate (data[slotOf (p.i0, w)], data[slotOf (p.i1, w)], p.frac);
+    }
 
     /**
         Writes x[0 .. n - 1] at the logical positions writePos .. writePos + n - 1 (which must not
@@ -152,18 +209,20 @@ public:
         const int32_t start = slotOf (writePos, writePos);
         const int firstPart = std::min (n, ringSize() - start);
         std::copy (x, x + firstPart, buffer.data() + start);
-        std::copy (x + firstPart, x + n, buffer.data());
+        if (firstPart < n)
+            std::copy (x + firstPart, x + n, buffer.data());
     }
 
-    /** Moves the write position on by n (1 to bufferLength - writePos), wrapping at bufferLength. */
-    void advanceWritePosition (int n = 1) noexcept
+    /**
+        Moves the write position on by n (0 to bufferLength), wrapping once at bufferLength,
+        where the slot map starts its next pass. Every move of the write position goes through here.
+    */
+    LARKSPIRE_INLINE void advanceWritePosition (int n = 1) noexcept
     {
-        writePos += n;
-        if (writePos >= bufferLength)
-        {
-            writePos -= bufferLength;
+        const bool wraps = writePos + n >= bufferLength;
+        writePos = positionAfter (writePos, n, bufferLength);
+        if (wraps)
             slots.startNextPass();
-        }
     }
 
     /** How the logical positions map onto the memory slots now; a copy, for block loops. */
@@ -191,10 +250,72 @@ public:
         return (bits & 0x7f800000u) == 0 ? bits : 0u;
     }
 
+    /** The first product of the read distance: depth p times the oscillator value lfo. */
+    LARKSPIRE_INLINE static float modulationOf (float p, float lfo) noexcept { return p * lfo; }
+
+    /**
+        The read distance at base delay d for modulation m (modulationOf): d x m with
+        offsetIsModulationOnly, else d less that. Every read distance in the engine is formed here.
+    */
+    LARKSPIRE_INLINE static float readDistance (float d, float m, bool modulationOnly) noexcept
+    {
+        const float dm = d * m;
+        return modulationOnly ? dm : d - dm;
+    }
+
     /** The sample processSample writes for input x after the output lastOut, while feedbackIsInert(). */
     static float writtenWithInertFeedback (float x, float lastOut) noexcept
     {
         return zeroCanChangeBits (x) != 0 ? feedbackZero (lastOut) + x : x;
+    }
+
+    //==============================================================================
+    // A line that its owner runs in runs of samples of its own (the reverb's chunks, whose
+    // lines share one oscillator): the owner renders the oscillator of one line
+    // (renderOscillator), reads the memory and writes the run (writeRun) itself, then moves
+    // each line on with endRun, so that every line ends as processSample would leave it.
+    // Only while feedbackIsInert() and the delay and depth are at rest.
+
+    /**
+        Ends a run of n samples (1 to bufferLength - writePos) that the owner has written with
+        writeRun: the feedback, delay and depth smoothers take their n steps at rest, readOffset
+        becomes the read distance at lastLfo (the oscillator's value for the run's last
+        sample), lastOutput the value read there from the last sample's write position, and the
+        write position moves on by n. The oscillator itself ends as oscillatorSource's, which
+        has already run these n samples (the line itself, or another line that held the same
+        oscillator state before the run). Inline: the owner ends every line of every run
+        through here.
+    */
+    LARKSPIRE_INLINE void endRun (int n, float lastLfo, const ModulatedDelay& oscillatorSource) noexcept
+    {
+        jassert (delay.isAtRest() && depth.isAtRest() && feedback.isAtRest());
+        jassert (n >= 1 && writePos + n <= bufferLength);
+
+        feedback.nextAtRest();
+        const float d = delay.nextAtRest();
+        readOffset = readDistance (d, modulationOf (depth.nextAtRest(), lastLfo), offsetIsModulationOnly);
+
+        // readAt; where the distance lies in [1, w] (the usual case) the position needs no wrap
+        // and both slots lie in the current pass, at or before w: the same slots, found directly.
+        const int32_t w = writePos + n - 1;
+        if (readOffset >= 1.0f && readOffset <= static_cast<float> (w))
+        {
+            const auto p = slotsAt (positionBehind (w, readOffset));
+            const float* data = buffer.data();
+            lastOutput = interpolate (data[slots.slotInPass (p.i0)], data[slots.slotInPass (p.i1)], p.frac);
+        }
+        else
+        {
+            lastOutput = readAt (w, readOffset);
+        }
+
+        advanceWritePosition (n);
+        if (&oscillatorSource != this)
+        {
+            phase = oscillatorSource.phase;
+            phaseOffset = oscillatorSource.phaseOffset;
+            shape = oscillatorSource.shape;
+        }
     }
 
     const int32_t sampleRate;
@@ -212,7 +333,7 @@ public:
     float lastOutput = 0.0f;
     float readOffset = 0.0f; ///< distance behind writePos read by readInterpolated
     StateVariableFilter filter;
-    std::function<float (float)> shaper;
+    FeedbackShaper shaper;
 
     /** The most samples writeAndRead handles in one piece on a line holding its whole logical buffer. */
     static constexpr int maxPiece = 128;
@@ -222,6 +343,9 @@ private:
 
     /** writeAndRead on a line that holds its whole logical buffer, for n <= maxPiece samples; false (and nothing done) where it cannot. */
     bool writeAndReadPiece (const float* input, const float* offsets, float* output, int n) noexcept;
+
+    /** writeAndRead one sample at a time, for any line and any samples. */
+    void writeAndReadOneByOne (const float* input, const float* offsets, float* output, int n) noexcept;
 
     /** Writes n input samples that the feedback path's zero cannot change (each is stored as it came), the last one's read leaving lastOutput. */
     void writeUnheard (const float* input, int n) noexcept;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/VectorUnits.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -59,6 +61,32 @@ struct OnePoleSmoother
         return current;
     }
 
+    /**
+        The next n values, each handed to use (i, value) in order: one value for the whole
+        block when at rest (so a loop over it stays vectorisable), else a step per sample.
+        Every block loop over smoothers goes through here (or the overload for two), so a
+        block gives the values that n calls of next() give.
+    */
+    template <typename Use>
+    LARKSPIRE_INLINE void forEachNext (int n, Use&& use) noexcept
+    {
+        eachNext (n, use, *this);
+    }
+
+    /** forEachNext over two smoothers at once: use (i, value of a, value of b); one value each while both are at rest. */
+    template <typename Use>
+    LARKSPIRE_INLINE static void forEachNext (OnePoleSmoother& a, OnePoleSmoother& b, int n, Use&& use) noexcept
+    {
+        eachNext (n, use, a, b);
+    }
+
+    /** Writes the next n values to out. */
+    LARKSPIRE_INLINE void render (float* out, int n) noexcept
+    {
+        forEachNext (n, [out] (int i, float v)
+                     { out[i] = v; });
+    }
+
     /** One step of the glide. */
     float next() noexcept
     {
@@ -83,5 +111,26 @@ struct OnePoleSmoother
         }
 
         return v;
+    }
+
+private:
+    template <typename Use, typename... Smoothers>
+    LARKSPIRE_INLINE static void eachNext (int n, Use& use, Smoothers&... smoothers) noexcept
+    {
+        if (n <= 0)
+            return;
+        // (The smoothers' steps are independent of each other, so their order does not matter.)
+        if ((smoothers.isAtRest() && ...))
+            eachSample (n, use, smoothers.nextAtRest()...);
+        else
+            for (int i = 0; i < n; ++i)
+                use (i, smoothers.next()...);
+    }
+
+    template <typename Use, typename... Values>
+    LARKSPIRE_INLINE static void eachSample (int n, Use& use, Values... values) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            use (i, values...);
     }
 };

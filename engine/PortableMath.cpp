@@ -1,10 +1,19 @@
 // The engine's correctly rounded sine and power of ten (see PortableMath.h).
 //
-// Both work in double precision and round once to float at the end. The double result is
-// within a few double ulps (about 2^-51 relative) of the true value, so the float nearest to
-// it is the float nearest to the true value unless the true value lies that close to the
-// midpoint between two floats; the exhaustive tests show that no float argument of the
-// proven ranges comes that close.
+// Both work in double precision and round once to float at the end. The float nearest the
+// double is the float nearest the true value wherever the double's error is smaller than the
+// true value's distance from the midpoint between two floats (both relative to the true
+// value). Over every float of the proven ranges, measured by tools/portable_math_margins
+// against 80-bit and 128-bit references:
+// - Sine: the error is at most 2^-51.99, and no true value comes closer to a midpoint than
+//   2^-51.60 (at 0x1.e7061ep-2), so the error bound alone settles every result.
+// - Power of ten: the error is at most 2^-52.17, and three true values lie closer than that
+//   to a midpoint: those of -0x1.898cb8p-10 (2^-53.87 from it), -0x1.4d89c6p-25 (2^-52.79)
+//   and -0x1.46110cp-1 (2^-52.10). The errors at these three are smaller still (2^-54.13,
+//   2^-55.69 and 2^-54.72), so they round correctly too, but by the evaluation's error at
+//   those points, not by its bound.
+// The exhaustive tests are what prove every result; a change to the arithmetic that keeps
+// the error bound can still turn one of the three.
 #include "engine/PortableMath.h"
 
 #include "engine/FloatBits.h"

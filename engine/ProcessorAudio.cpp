@@ -5,6 +5,7 @@
 #include "engine/FloatOps.h"
 #include "engine/PluginProcessor.h"
 #include "engine/TimeConstants.h"
+#include "engine/VectorUnits.h"
 
 #include <cmath>
 #include <cstring>
@@ -35,6 +36,13 @@ float decibelsToGain (Cache& cache, float dB) noexcept
 
 /** Below this smoothed wet gain (-60 dB) the wet path is cut, so a fade ends in silence. */
 constexpr float wetFloor = 0.001f;
+
+/** out = dry gain x dry + wet gain x out, each product rounded before the sum. A kernel (VectorUnits.h). */
+LARKSPIRE_INLINE void mixOn (float* out, const float* dry, OnePoleSmoother& wetGain, OnePoleSmoother& dryGain, int n) noexcept
+{
+    OnePoleSmoother::forEachNext (wetGain, dryGain, n, [dry, out] (int i, float w, float d)
+                                  { out[i] = d * dry[i] + (w < wetFloor ? 0.0f : w) * out[i]; });
+}
 } // namespace
 
 void CVIAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
@@ -186,23 +194,7 @@ void CVIAudioProcessor::renderBlock (std::array<float*, 2>& channels, int numSam
 
         dryDelays[c]->processBlock (dry, numSamples);
 
-        if (wetGain.isAtRest() && dryGain.isAtRest())
-        {
-            const float wet = wetGain.nextAtRest();
-            const float w = wet < wetFloor ? 0.0f : wet;
-            const float d = dryGain.nextAtRest();
-            for (int i = 0; i < numSamples; ++i)
-                out[i] = d * dry[i] + w * out[i];
-        }
-        else
-        {
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const float w = wetGain.next();
-                const float d = dryGain.next();
-                out[i] = d * dry[i] + (w < wetFloor ? 0.0f : w) * out[i];
-            }
-        }
+        VectorUnits::run<mixOn> (out, dry, wetGain, dryGain, numSamples);
     }
 }
 

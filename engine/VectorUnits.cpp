@@ -16,15 +16,11 @@ bool processorRunsAvx2() noexcept
 }
 
 const bool available = processorRunsAvx2();
-std::atomic<bool> allowed { true };
 } // namespace
 
-bool VectorUnits::wide() noexcept
-{
-    return available && allowed.load (std::memory_order_relaxed);
-}
+std::atomic<bool> VectorUnits::detail::wideChosen { available };
 
 void VectorUnits::allowWide (bool allow) noexcept
 {
-    allowed.store (allow, std::memory_order_relaxed);
+    detail::wideChosen.store (available && allow, std::memory_order_relaxed);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <utility>
 
 /**
@@ -24,8 +25,17 @@
 */
 namespace VectorUnits
 {
-/** True when the block loops run their AVX2 versions. Any thread. */
-bool wide() noexcept;
+namespace detail
+{
+/** What wide() returns: AVX2 is there and allowed. Set at start-up and by allowWide. */
+extern std::atomic<bool> wideChosen;
+} // namespace detail
+
+/** True when the block loops run their AVX2 versions. Any thread; inline, as run asks it for every kernel call. */
+inline bool wide() noexcept
+{
+    return detail::wideChosen.load (std::memory_order_relaxed);
+}
 
 /** For tests: false runs the baseline loops even where AVX2 is there; true goes back to what the processor offers. */
 void allowWide (bool allowed) noexcept;

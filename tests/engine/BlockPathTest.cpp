@@ -331,6 +331,36 @@ TEST_P (BlockPaths, TheDryPathsBlockProcessEqualsProcessBitForBit)
     }
 }
 
+TEST_P (BlockPaths, TheDryPathGivesNaNForTheNineteenSamplesAfterANonFiniteOneInEveryLaterBlock)
+{
+    // A block of ordinary samples still reads the ring's older samples: a non-finite one there
+    // turns the outputs 19 samples after it into NaN, wherever it lies in the ring.
+    const float values[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
+    for (const float bad : values)
+        for (int before = 0; before < 20; ++before)
+        {
+            SCOPED_TRACE (std::to_string (bad) + " after " + std::to_string (before) + " samples");
+            BasicDelay reference (20), blockWise (20);
+            for (auto* line : { &reference, &blockWise })
+            {
+                line->delay.setCoefficient (1);
+                line->setDelay (0);
+                line->reset();
+            }
+
+            auto input = testSignal (static_cast<size_t> (before) + 1 + 40, 9);
+            input[static_cast<size_t> (before)] = bad;
+            std::vector<float> expected (input.size()), actual = input;
+            for (size_t i = 0; i < input.size(); ++i)
+                expected[i] = reference.process (input[i]);
+            blockWise.processBlock (actual.data(), before + 1);
+            blockWise.processBlock (actual.data() + before + 1, 40);
+
+            EXPECT_EQ (firstDifference (expected, actual), -1) << "an output after the non-finite sample moved";
+            EXPECT_TRUE (std::isnan (actual[static_cast<size_t> (before) + 19])) << "the sample 19 later must read the non-finite one";
+        }
+}
+
 namespace
 {
 /** How many slots short of its ring's end a chunk of n starts the line's reads (reads of n + 2 slots pass the end below 2). */
@@ -474,6 +504,46 @@ TEST_P (BlockPaths, TheReverbInChunksEqualsItsSampleBySamplePathBitForBit)
             EXPECT_GT (startsShortOfTheEnd[k], 20u) << "too few chunks started their reads " << k << " slots short of a ring's end";
         }
     }
+}
+
+TEST_P (BlockPaths, TheReverbGoesBackToChunksWhenAGlideOfItsLinesEndsAsItsSampleBySampleTwin)
+{
+    // After 0.1 s every line's depth glides from 0.002 to 0.003 (50 ms): while it glides the
+    // lines run sample by sample, and once it has ended in chunks again, the first of them from
+    // the read distances processSample left at the new depth (not those the last chunk before
+    // the glide left). The twin runs sample by sample throughout.
+    constexpr size_t total = 96000, block = 100, glideStart = 4800;
+    BrumeVerb chunked (48000, 2), sampleBySample (48000, 2);
+    ReverbTestAccess::runSampleBySampleFromNowOn (sampleBySample);
+    Channels outputs[2];
+    for (int which = 0; which < 2; ++which)
+    {
+        auto& verb = which == 0 ? chunked : sampleBySample;
+        auto left = awkwardSignal (total, 11, false);
+        auto right = awkwardSignal (total, 12, false);
+        for (size_t done = 0; done < total; done += block)
+        {
+            verb.setDecayMs (1800.0f);
+            verb.wetLevel.setTarget (1.0f);
+            verb.dryLevel.setTarget (0.7f);
+            if (done == glideStart)
+                for (size_t j = 0; j < 16; ++j)
+                    ReverbTestAccess::line (verb, j).setDepth (0.003f);
+            float* channels[] = { left.data() + done, right.data() + done };
+            verb.process (static_cast<uint32_t> (block), channels);
+        }
+        outputs[which] = { left, right };
+    }
+
+    EXPECT_EQ (firstDifference (outputs[0][0], outputs[1][0]), -1) << "left output moved";
+    EXPECT_EQ (firstDifference (outputs[0][1], outputs[1][1]), -1) << "right output moved";
+    for (size_t j = 0; j < 16; ++j)
+    {
+        EXPECT_EQ (lineStateDifference (ReverbTestAccess::line (chunked, j), ReverbTestAccess::line (sampleBySample, j)), "") << "line " << j;
+    }
+    const auto oneByOne = ReverbTestAccess::samplesRunOneByOne (chunked);
+    EXPECT_GT (oneByOne, 2400u) << "the glide did not send the reverb sample by sample";
+    EXPECT_LT (oneByOne, total - 20000) << "the reverb did not go back to chunks after the glide";
 }
 
 TEST_P (BlockPaths, AWrittenMinusZeroTakesTheSignOfTheLinesLastOutputInBothReverbPaths)

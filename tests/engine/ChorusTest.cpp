@@ -309,3 +309,43 @@ TEST (ChorusMultiVoice, AFreshChorusIsSilentUntilAGateOpensAndHearsAllThreeVoice
         }
     }
 }
+
+TEST (ChorusMultiVoice, AChannelLeftOutOfABlockComesBackWhereItsOwnLinesStopped)
+{
+    // Channel 1 sits out the middle blocks while channel 0 runs on: its lines stand still, so
+    // their oscillators are no longer channel 0's and must not take them over. The reference's
+    // lines run sample by sample (a shaper that is not identityShaper itself) and share nothing.
+    ChorusMultiVoice chorus (2, 128, 48000.0f, 3), reference (2, 128, 48000.0f, 3);
+    for (auto& channel : reference.voices)
+        for (auto& line : channel)
+            line->shaper = [] (float x)
+            { return x; };
+
+    std::vector<float> outputs[2];
+    for (auto* c : { &chorus, &reference })
+    {
+        for (uint32_t v = 0; v < 3; ++v)
+        {
+            c->setVoiceRate (v, 2.0f + static_cast<float> (v));
+            c->setVoiceDepth (v, 70.0f);
+        }
+        for (auto& gates : c->voiceGains)
+            for (auto& gate : gates)
+                gate.setTarget (1.0f);
+
+        auto& out = outputs[c == &chorus ? 0 : 1];
+        for (unsigned block = 0; block < 40; ++block)
+        {
+            auto left = noise (128, 11 + block), right = noise (128, 13 + block);
+            float* channels[] = { left.data(), right.data() };
+            const bool bothChannels = block < 10 || block >= 20;
+            c->process (channels, 128, bothChannels ? 2u : 1u);
+            if (block >= 20)
+                out.insert (out.end(), right.begin(), right.end());
+        }
+    }
+
+    ASSERT_EQ (outputs[0].size(), outputs[1].size());
+    for (size_t i = 0; i < outputs[0].size(); ++i)
+        ASSERT_EQ (outputs[0][i], outputs[1][i]) << "right channel, sample " << i << " after it came back";
+}

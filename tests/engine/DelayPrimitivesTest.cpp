@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -283,6 +284,29 @@ TEST (ModulatedDelay, OscillatorStandsStillUntilARateIsSetAndThenAdvancesByOneOv
     for (int i = 0; i < 1000; ++i)
         line.processSample (0.0f);
     EXPECT_NEAR (line.phase, 1000.0 * 0.2 / 48000.0, 1e-9) << "phase did not advance at the set rate";
+}
+
+TEST (ModulatedDelay, TheFeedbackPathCountsAsInertOnlyWithIdentityShaperItselfAndNoFeedback)
+{
+    // The block paths run only while the feedback path can add nothing but a signed zero.
+    ModulatedDelay line (48000, 100);
+    EXPECT_TRUE (line.feedbackIsInert()) << "a new line";
+
+    line.shaper = [] (float x)
+    { return x; };
+    EXPECT_FALSE (line.feedbackIsInert()) << "a lambda may give the same values, but it is another shaper";
+
+    line.shaper = std::function<float (float)> (identityShaper);
+    EXPECT_TRUE (line.feedbackIsInert()) << "identityShaper, held by a std::function";
+
+    line.shaper = [] (float x)
+    { return x + 1.0f; };
+    line.shaper = identityShaper;
+    EXPECT_TRUE (line.feedbackIsInert()) << "identityShaper set again";
+    EXPECT_EQ (line.shaper (0.25f), 0.25f) << "the shaper set last is the one called";
+
+    line.feedback.setTarget (0.1f);
+    EXPECT_FALSE (line.feedbackIsInert()) << "a feedback amount";
 }
 
 TEST (ModulatedDelay, SmootherTimeConstantsUseTheSingleFloatProduct)

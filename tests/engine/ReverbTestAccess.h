@@ -5,7 +5,16 @@
 /** Test-only window into BrumeVerb's lines, gains and counters (a friend of the reverb). */
 struct ReverbTestAccess
 {
-    static ModulatedDelay& line (BrumeVerb& verb, size_t j) { return *verb.lines[j]; }
+    /**
+        Line j, to look at or to change before the next process(). The reverb decides whether its
+        lines can run in chunks only now and then, so taking a line through here makes it decide
+        again at the next process(); a change made after that call is not seen.
+    */
+    static ModulatedDelay& line (BrumeVerb& verb, size_t j)
+    {
+        verb.chunkLimitStale = true;
+        return *verb.lines[j];
+    }
     static float delaySamples (const BrumeVerb& verb, size_t j) { return verb.delaySamples[j]; }
     static float feedbackGain (const BrumeVerb& verb, size_t j) { return verb.feedbackGains[j]; }
     static int32_t maxDelay (const BrumeVerb& verb) { return verb.maxDelay; }
@@ -21,5 +30,5 @@ struct ReverbTestAccess
         shape smoother, at rest, gets a coefficient no other line has, so the lines no longer
         hold the same oscillator state.
     */
-    static void runSampleBySampleFromNowOn (BrumeVerb& verb) { verb.lines[5]->shape.coef = 0.5f; }
+    static void runSampleBySampleFromNowOn (BrumeVerb& verb) { line (verb, 5).shape.coef = 0.5f; }
 };
