@@ -91,7 +91,7 @@ update_package_lists() {
         fi
         if [ "$waited" -eq 0 ]; then
             echo "Waiting for another package manager to finish (it holds apt's lock; up to $((apt_lock_timeout / 60)) minutes):"
-            printf '%s\n' "$output" | grep -m 1 'Could not get lock' || true
+            printf '%s\n' "$output" | sed -n '/Could not get lock/{s/^E: /  /p;q}'
         fi
         sleep 5
         waited=$((waited + 5))
