@@ -30,7 +30,7 @@ if [ "$(id -u)" -ne 0 ]; then
     as_root=(sudo -n)
 fi
 
-# shellcheck source=../../scripts/install-deps.sh
+# shellcheck source=scripts/install-deps.sh
 source "$root/scripts/install-deps.sh"
 # A test run waits less long than a user's install for another package manager's lock.
 apt_lock_timeout=120
