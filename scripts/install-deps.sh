@@ -91,7 +91,7 @@ update_package_lists() {
         fi
         if [ "$waited" -eq 0 ]; then
             echo "Waiting for another package manager to finish (it holds apt's lock; up to $((apt_lock_timeout / 60)) minutes):"
-            printf '%s\n' "$output" | sed -n '/Could not get lock/{s/^E: /  /p;q}'
+            sed -n '/Could not get lock/{s/^E: /  /p;q}' <<<"$output"
         fi
         sleep 5
         waited=$((waited + 5))
@@ -202,7 +202,7 @@ show_apt_failure_cause() {
 # so the non-interactive debconf frontend is handed over through env: nothing asks a
 # question, and dpkg-preconfigure never looks for a terminal.
 apt_get_with_progress() {
-    local prefix log status
+    local prefix log status states
     prefix="$(root_command_prefix)" || return 1
     log="$(mktemp "${TMPDIR:-/tmp}/larkspire-apt-get.XXXXXX.log")"
     $prefix env DEBIAN_FRONTEND=noninteractive sh -c 'exec apt-get "$@" 3>&1' apt-get \
@@ -220,8 +220,11 @@ apt_get_with_progress() {
     {
         echo "apt-get failed (exit status $status). The cause:"
         show_apt_failure_cause "$log"
-        # Packages left unpacked, half-installed, half-configured or awaiting triggers.
-        if dpkg-query -W -f='${db:Status-Status}\n' 2>/dev/null | grep -qvxE 'installed|config-files|not-installed' ||
+        # Packages left unpacked, half-installed, half-configured or awaiting triggers. (The
+        # states are read whole first: under pipefail, grep -q quitting early would fail
+        # the pipe that feeds it.)
+        states="$(dpkg-query -W -f='${db:Status-Status}\n' 2>/dev/null || true)"
+        if grep -qvxE 'installed|config-files|not-installed' <<<"$states" ||
             grep -q 'dpkg --configure -a' "$log"; then
             echo "Some packages are left unpacked or half-configured. Once the cause is mended, finish"
             echo "setting them up with:"
