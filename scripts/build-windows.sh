@@ -77,6 +77,13 @@ if [ "$with_bench" -eq 1 ]; then
     targets+=(engine_bench)
     build_tests=ON
 fi
+# The compile date and time that JUCE's sources embed (__DATE__ and __TIME__, for
+# Time::getCompilationDate) are taken from SOURCE_DATE_EPOCH, which GCC honours: the last
+# commit's time unless it is set already. With the PE time stamp left at zero (see the
+# toolchain file), a fresh build of a commit gives the same modules, byte for byte.
+epoch="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}"
+export SOURCE_DATE_EPOCH="$epoch"
+
 JOBS="$jobs" bash scripts/build-windows-prefix.sh "$build_dir/third-party" "${prefix_options[@]}"
 
 cmake -S . -B "$build_dir" -G Ninja \
@@ -128,7 +135,6 @@ with_crlf() { sed 's/\r$//; s/$/\r/'; }
 with_crlf <LICENSE >"$staging/LICENSE.txt"
 with_crlf <THIRD-PARTY-NOTICES.txt >"$staging/THIRD-PARTY-NOTICES.txt"
 sed "s/@VERSION@/$version/g" packaging/windows/INSTALL.txt | with_crlf >"$staging/INSTALL.txt"
-epoch="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}"
 find "$staging" -type d -exec chmod 755 {} +
 find "$staging" -type f -exec chmod 644 {} +
 find "$staging" -exec touch -d "@$epoch" {} +

@@ -33,9 +33,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Every program and DLL links the C and C++ runtimes and winpthreads statically, so the
-# modules need nothing beside the system DLLs that every Windows installation has.
+# modules need nothing beside the system DLLs that every Windows installation has. The
+# linker leaves the PE header's time stamp at zero instead of the time of linking, so the
+# same objects always link to the same bytes.
 foreach(kind EXE SHARED MODULE)
-    set(CMAKE_${kind}_LINKER_FLAGS_INIT "-static ${larkspire_prefix_link}")
+    set(CMAKE_${kind}_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp ${larkspire_prefix_link}")
 endforeach()
 
 # Release DLLs (the plug-in modules) are linked stripped, so the tests load the very files

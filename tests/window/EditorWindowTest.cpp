@@ -70,6 +70,13 @@ public:
                          : juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots");
         shotFolder.createDirectory();
 
+        // Files the steps drop on the editor go into a folder of this run's own, so that no
+        // run leaves a file in the shared temporary folder that a later run (perhaps by
+        // another user) could not overwrite.
+        scratchFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("larkspire-editor-window", "", false);
+        scratchFolder.createDirectory();
+
         processor = std::make_unique<CVIAudioProcessor>();
         processor->addListener (&host);
         window = std::make_unique<EditorWindow>();
@@ -87,6 +94,7 @@ public:
         if (processor != nullptr)
             processor->removeListener (&host);
         processor.reset();
+        scratchFolder.deleteRecursively();
     }
 
     void systemRequestedQuit() override { quit(); }
@@ -447,7 +455,7 @@ private:
     {
         auto json = nlohmann::json::parse (std::string (BinaryData::layout_json, static_cast<size_t> (BinaryData::layout_jsonSize)));
         json["Components"]["Background"]["bounds"]["h"] = 721;
-        const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("larkspire-short-background.json");
+        const auto file = scratchFolder.getChildFile ("short-background.json");
         file.replaceWithText (juce::String (json.dump (2)));
         if (auto* target = dynamic_cast<juce::FileDragAndDropTarget*> (editor.get()))
             target->filesDropped (juce::StringArray (file.getFullPathName()), 20, 735);
@@ -557,6 +565,7 @@ private:
     larkspire_test::ParameterEventRecorder host { -1, larkspire_test::ParameterEventRecorder::noValueText };
 
     juce::File shotFolder;
+    juce::File scratchFolder; ///< this run's own temporary folder, deleted at shutdown
     std::vector<Step> steps;
     size_t current = 0;
     bool acted = false;
