@@ -104,11 +104,12 @@ LARKSPIRE_INLINE double cosSeries (double z) noexcept
 }
 
 /**
-    portableSin itself. Free of branches and table lookups (bit masks choose), so that a loop
-    of it vectorises; the scalar function and both compilations of the block loop use this
-    one definition, and therefore give the same bits.
+    The double that portableSin rounds to float, for |x| <= sinReductionMax. Free of branches
+    and table lookups (bit masks choose), so that a loop of it vectorises; the scalar function
+    and both compilations of the block loop use this one definition, and therefore give the
+    same bits.
 */
-LARKSPIRE_INLINE float sineOf (float x) noexcept
+LARKSPIRE_INLINE double sineBeforeRounding (float x) noexcept
 {
     // sin (-x) = -sin (x): work on |x| and give the result the sign of x.
     const double xd = static_cast<double> (x);
@@ -133,9 +134,16 @@ LARKSPIRE_INLINE float sineOf (float x) noexcept
     const uint64_t odd = 0 - (k & 1);
     uint64_t bits = (bitsOf (cosine) & odd) | (bitsOf (sine) & ~odd);
     bits ^= ((k & 2) << 62) ^ sign;
+    return doubleWithBits (bits);
+}
 
-    // Past sinReductionMax k x halfPiHigh would round: NaN there, as for infinities and NaN.
-    const auto result = static_cast<float> (doubleWithBits (bits));
+/**
+    portableSin itself: sineBeforeRounding rounded once to float. Past sinReductionMax
+    k x halfPiHigh would round: NaN there, as for infinities and NaN.
+*/
+LARKSPIRE_INLINE float sineOf (float x) noexcept
+{
+    const auto result = static_cast<float> (sineBeforeRounding (x));
     return selectFloat (std::abs (x) <= sinReductionMax, result, std::numeric_limits<float>::quiet_NaN());
 }
 
@@ -157,19 +165,8 @@ void portableSinBlock (const float* x, float* result, int n) noexcept
     VectorUnits::run<sineBlockOn> (x, result, n);
 }
 
-float portablePow10 (float y) noexcept
+double portablePow10BeforeRounding (float y) noexcept
 {
-    if (! (y >= pow10VerifiedMin && y <= 39.0f))
-    {
-        // Below the range 10^y < 2^-150 (-infinity included), whose nearest float is +0;
-        // above it 10^y exceeds the largest float; NaN stays NaN.
-        if (y < pow10VerifiedMin)
-            return 0.0f;
-        if (y > 39.0f)
-            return std::numeric_limits<float>::infinity();
-        return y + y;
-    }
-
     // 10^y = 2^t with t = y log2 (10) = hi + lo, where hi is exact (24 times 29 significant bits).
     const double yd = static_cast<double> (y);
     const double hi = yd * log2TenHigh;
@@ -190,5 +187,25 @@ float portablePow10 (float y) noexcept
                             + (r2 * r) * ((exp2Series[2] + r * exp2Series[3]) + r2 * (exp2Series[4] + r * exp2Series[5]));
     const double fromTable = exp2Table[n & 31];
     const double scale = doubleWithBits (static_cast<uint64_t> ((n >> 5) + 1023) << 52);
-    return static_cast<float> ((fromTable + fromTable * powerOfR) * scale);
+    return (fromTable + fromTable * powerOfR) * scale;
+}
+
+double portableSinBeforeRounding (float x) noexcept
+{
+    return sineBeforeRounding (x);
+}
+
+float portablePow10 (float y) noexcept
+{
+    if (! (y >= pow10VerifiedMin && y <= 39.0f))
+    {
+        // Below the range 10^y < 2^-150 (-infinity included), whose nearest float is +0;
+        // above it 10^y exceeds the largest float; NaN stays NaN.
+        if (y < pow10VerifiedMin)
+            return 0.0f;
+        if (y > 39.0f)
+            return std::numeric_limits<float>::infinity();
+        return y + y;
+    }
+    return static_cast<float> (portablePow10BeforeRounding (y));
 }

@@ -70,3 +70,11 @@ void portableSinBlock (const float* x, float* result, int n) noexcept;
 
 /** 10 to the power y in single precision, correctly rounded for every y <= 0; see above for y > 0. */
 float portablePow10 (float y) noexcept;
+
+/**
+    The doubles that portableSin and portablePow10 round to float at their end, for x within
+    sinReductionMax and y in [pow10VerifiedMin, 39]: for measuring how much room their
+    rounding has (tools/PortableMathMargins.cpp).
+*/
+double portableSinBeforeRounding (float x) noexcept;
+double portablePow10BeforeRounding (float y) noexcept;

@@ -14,9 +14,9 @@
 // against libquadmath's __float128 sinq and powq (113-bit significand) on every 1024th
 // argument and on every argument near a midpoint, whose figures then come from __float128.
 // powq itself is checked there against expq (y ln 10) worked out in __float128. The
-// double: DoubleEvaluation below repeats the function's arithmetic step for step with the
-// same constants; its rounding to float is compared with the library function for every
-// argument, and the program fails if any differs.
+// double: the engine's own portableSinBeforeRounding and portablePow10BeforeRounding; its
+// rounding to float is compared with the library function for every argument, and the
+// program fails if any differs.
 //
 // It takes a few minutes on four cores, so it is not part of the build or the tests:
 //
@@ -39,111 +39,6 @@
 namespace
 {
 __extension__ typedef __float128 Quad;
-
-/**
-    The doubles that portableSin and portablePow10 round to float, by the same operations in
-    the same order on the same constants (PortableMath.cpp; this file is compiled with
-    -ffp-contract=off as that one is). Valid inside the proven ranges only.
-*/
-namespace DoubleEvaluation
-{
-constexpr double twoOverPi = 0x1.45f306dc9c883p-1;
-constexpr double halfPiHigh = 0x1.921fb54400000p+0;
-constexpr double halfPiLow = 0x1.0b4611a626331p-34;
-constexpr double log2TenHigh = 0x1.a934f09000000p+1;
-constexpr double log2TenLow = 0x1.e68dc57f24960p-29;
-constexpr double exp2Series[6] = { 0x1.62e42fefa39efp-1, 0x1.ebfbdff82c58fp-3, 0x1.c6b08d704a0c0p-5, 0x1.3b2ab6fba4e77p-7, 0x1.5d87fe78a6731p-10, 0x1.430912f86c787p-13 };
-constexpr double exp2Table[32] = {
-    0x1.0000000000000p+0,
-    0x1.059b0d3158574p+0,
-    0x1.0b5586cf9890fp+0,
-    0x1.11301d0125b51p+0,
-    0x1.172b83c7d517bp+0,
-    0x1.1d4873168b9aap+0,
-    0x1.2387a6e756238p+0,
-    0x1.29e9df51fdee1p+0,
-    0x1.306fe0a31b715p+0,
-    0x1.371a7373aa9cbp+0,
-    0x1.3dea64c123422p+0,
-    0x1.44e086061892dp+0,
-    0x1.4bfdad5362a27p+0,
-    0x1.5342b569d4f82p+0,
-    0x1.5ab07dd485429p+0,
-    0x1.6247eb03a5585p+0,
-    0x1.6a09e667f3bcdp+0,
-    0x1.71f75e8ec5f74p+0,
-    0x1.7a11473eb0187p+0,
-    0x1.82589994cce13p+0,
-    0x1.8ace5422aa0dbp+0,
-    0x1.93737b0cdc5e5p+0,
-    0x1.9c49182a3f090p+0,
-    0x1.a5503b23e255dp+0,
-    0x1.ae89f995ad3adp+0,
-    0x1.b7f76f2fb5e47p+0,
-    0x1.c199bdd85529cp+0,
-    0x1.cb720dcef9069p+0,
-    0x1.d5818dcfba487p+0,
-    0x1.dfc97337b9b5fp+0,
-    0x1.ea4afa2a490dap+0,
-    0x1.f50765b6e4540p+0,
-};
-constexpr double roundingShift = 0x1.8p52;
-constexpr uint64_t signBit = uint64_t { 1 } << 63;
-
-constexpr double inverseFactorial (int n)
-{
-    double factorial = 1.0;
-    for (int i = 2; i <= n; ++i)
-        factorial *= i;
-    return 1.0 / factorial;
-}
-
-double sinSeries (double z)
-{
-    return -inverseFactorial (3)
-           + z * (inverseFactorial (5) + z * (-inverseFactorial (7) + z * (inverseFactorial (9) + z * (-inverseFactorial (11) + z * (inverseFactorial (13) + z * (-inverseFactorial (15) + z * inverseFactorial (17)))))));
-}
-
-double cosSeries (double z)
-{
-    return -inverseFactorial (2)
-           + z * (inverseFactorial (4) + z * (-inverseFactorial (6) + z * (inverseFactorial (8) + z * (-inverseFactorial (10) + z * (inverseFactorial (12) + z * (-inverseFactorial (14) + z * (inverseFactorial (16) - z * inverseFactorial (18))))))));
-}
-
-double sine (float x)
-{
-    const double xd = static_cast<double> (x);
-    const uint64_t sign = bitsOf (xd) & signBit;
-    const double ax = doubleWithBits (bitsOf (xd) ^ sign);
-    const double shifted = ax * twoOverPi + roundingShift;
-    const uint64_t k = bitsOf (shifted);
-    const double kd = shifted - roundingShift;
-    const double r = (ax - kd * halfPiHigh) - kd * halfPiLow;
-    const double z = r * r;
-    const double sine = r + r * (z * sinSeries (z));
-    const double cosine = 1.0 + z * cosSeries (z);
-    const uint64_t odd = 0 - (k & 1);
-    uint64_t bits = (bitsOf (cosine) & odd) | (bitsOf (sine) & ~odd);
-    bits ^= ((k & 2) << 62) ^ sign;
-    return doubleWithBits (bits);
-}
-
-double pow10 (float y)
-{
-    const double yd = static_cast<double> (y);
-    const double hi = yd * log2TenHigh;
-    const double lo = yd * log2TenLow;
-    const double shifted = yd * (32.0 * log2TenHigh) + roundingShift;
-    const auto n = static_cast<int64_t> (bitsOf (shifted) - bitsOf (roundingShift));
-    const double r = (hi - (shifted - roundingShift) * 0x1p-5) + lo;
-    const double r2 = r * r;
-    const double powerOfR = (r * exp2Series[0] + r2 * exp2Series[1])
-                            + (r2 * r) * ((exp2Series[2] + r * exp2Series[3]) + r2 * (exp2Series[4] + r * exp2Series[5]));
-    const double fromTable = exp2Table[n & 31];
-    const double scale = doubleWithBits (static_cast<uint64_t> ((n >> 5) + 1023) << 52);
-    return (fromTable + fromTable * powerOfR) * scale;
-}
-} // namespace DoubleEvaluation
 
 /** The relative distance from v (not 0) to the nearest midpoint between two floats. */
 template <typename Real>
@@ -309,13 +204,13 @@ Quad quadLn10()
     return logq (static_cast<Quad> (10));
 }
 
-const Subject sine { "portableSin", 0.0f, sinVerifiedMax, portableSin, DoubleEvaluation::sine, [] (float x)
+const Subject sine { "portableSin", 0.0f, sinVerifiedMax, portableSin, portableSinBeforeRounding, [] (float x)
                      { return std::sin (static_cast<long double> (x)); },
                      [] (float x)
                      { return sinq (static_cast<Quad> (x)); },
                      nullptr };
 
-const Subject powerOfTen { "portablePow10", -0.0f, pow10VerifiedMin, portablePow10, DoubleEvaluation::pow10, [] (float y)
+const Subject powerOfTen { "portablePow10", -0.0f, pow10VerifiedMin, portablePow10, portablePow10BeforeRounding, [] (float y)
                            { return exp10l (static_cast<long double> (y)); },
                            [] (float y)
                            { return powq (static_cast<Quad> (10), static_cast<Quad> (y)); },
