@@ -254,7 +254,12 @@ void ChorusMultiVoice::decide (uint32_t numChannels) noexcept
     // alike (the setters treat every channel alike, and every path moves a line's oscillator
     // as processSample would). So only the lines not known to follow are compared, before any
     // line moves; the lines of a channel left out of this block stop following.
+    // Once every line follows, a block of every channel leaves nothing to compare.
+    if (allLinesFollow && numChannels >= voices.size())
+        return;
+
     const size_t numVoices = voices[0].size();
+    bool all = true;
     for (size_t c = 1; c < voices.size(); ++c)
         for (size_t v = 0; v < numVoices; ++v)
         {
@@ -263,7 +268,9 @@ void ChorusMultiVoice::decide (uint32_t numChannels) noexcept
                 follows = 0;
             else if (follows == 0)
                 follows = voices[c][v]->oscillatorMatches (*voices[0][v], true) ? 1 : 0;
+            all = all && follows != 0;
         }
+    allLinesFollow = all;
 }
 
 void ChorusMultiVoice::runVoices (uint32_t c, const float* input, int count) noexcept

@@ -150,6 +150,9 @@ private:
     /** The voice's lines are to be asked readDistancesStayFinite again. */
     void forgetFiniteDistances (uint32_t voice) noexcept;
 
+    /** Every line of channels 1 and on follows its voice's line on channel 0 (decide). */
+    bool allLinesFollow = false;
+
     friend struct ProcessorTestAccess; // engine tests: see that the lines of shut voices skip their reads
 
     JUCE_DECLARE_NON_COPYABLE (ChorusMultiVoice)
