@@ -221,6 +221,10 @@ struct ChorusMultiVoice::ChannelBlock
     InputScan scan; ///< what the input holds (nothing is known of it unless watched)
     bool sumKnown;  ///< whether sumIsSafe is known for the sum as it stands
     bool sumIsSafe; ///< the sum holds no sample that a shut voice's zero could change (sumTakesAZero)
+    size_t lines;   ///< the index of the channel's first line in the [channel][voice] arrays
+
+    /** The index of voice v's line on the channel in the [channel][voice] arrays. */
+    size_t line (size_t v) const noexcept { return lines + v; }
 };
 
 void ChorusMultiVoice::process (float** channels, uint32_t numSamples, uint32_t numChannels) noexcept
@@ -285,7 +289,7 @@ void ChorusMultiVoice::runVoices (uint32_t c, const float* input, int count) noe
     for (const auto& gate : voiceGains[c])
         watched = watched || gate.target == 0.0f;
 
-    ChannelBlock block { c, input, count, watched, watched ? scanInput (input, count) : InputScan(), true, true };
+    ChannelBlock block { c, input, count, watched, watched ? scanInput (input, count) : InputScan(), true, true, c * numVoices };
     if (! watched)
         std::fill_n (cleanWrites.begin() + static_cast<std::ptrdiff_t> (c * numVoices), numVoices, 0);
 
@@ -312,7 +316,7 @@ void ChorusMultiVoice::runWithFeedback (ChannelBlock& block, size_t v) noexcept
         sum[k] += line.processSample (block.input[k]) * g;
     }
 
-    cleanWrites[block.channel * voices[0].size() + v] = 0; // the feedback path may have written anything
+    cleanWrites[block.line (v)] = 0; // the feedback path may have written anything
     if (block.channel == 0)
         offsetsRendered[v] = 0;
     block.sumKnown = false;
@@ -328,14 +332,14 @@ bool ChorusMultiVoice::skipsReads (ChannelBlock& block, size_t v) noexcept
     // are sure to stay finite; and the sum holds no -0 or subnormal. Then every read would be
     // finite and its product with the gate a zero that changes nothing.
     const auto& line = *voices[block.channel][v];
-    auto& clean = cleanWrites[block.channel * voices[0].size() + v];
+    auto& clean = cleanWrites[block.line (v)];
     const bool memoryClean = clean >= line.bufferLength;
     clean = block.scan.lastHazard >= 0 ? block.count - 1 - block.scan.lastHazard : std::min (clean + block.count, line.bufferLength);
 
     // (Whether the read distances stay finite depends on the line's settings alone: a glide never
     // leaves the span between its value and its target. So it is asked again only after a
     // setter has given the voice a new setting.)
-    auto& finite = distancesStayFinite[block.channel * voices[0].size() + v];
+    auto& finite = distancesStayFinite[block.line (v)];
     if (! (isShut (voiceGains[block.channel][v]) && block.scan.lastHazard < 0 && memoryClean
            && (finite != 0 || (finite = line.readDistancesStayFinite() ? 1 : 0) != 0)))
         return false;
@@ -358,7 +362,7 @@ void ChorusMultiVoice::runShut (ChannelBlock& block, size_t v) noexcept
     // oscillator over, unless the input holds a sample whose written value needs its own outputs
     // (1 voice heard, through engine_profile: 14.9, 7.5 and 1.0 instructions a frame saved at
     // 32, 64 and 512-sample blocks).
-    if (c > 0 && followsLeader[c * voices[0].size() + v] != 0 && ! block.scan.zeroCanChange)
+    if (c > 0 && followsLeader[block.line (v)] != 0 && ! block.scan.zeroCanChange)
         line.followUnheard (*voices[0][v], block.input, block.count);
     else
         line.runUnheard (block.input, block.count, block.scan.zeroCanChange);
@@ -381,7 +385,7 @@ void ChorusMultiVoice::runHeard (ChannelBlock& block, size_t v) noexcept
         line.renderReadOffsets (offsets, count);
         offsetsRendered[v] = 1;
     }
-    else if (followsLeader[c * voices[0].size() + v] != 0 && offsetsRendered[v] != 0)
+    else if (followsLeader[block.line (v)] != 0 && offsetsRendered[v] != 0)
     {
         line.copyOscillatorFrom (*voices[0][v], true);
     }
