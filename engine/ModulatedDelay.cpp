@@ -434,6 +434,11 @@ void ModulatedDelay::runUnheard (const float* input, int n, bool zeroCanChangeIn
         return;
     }
 
+    runUnheardOneByOne (input, n);
+}
+
+void ModulatedDelay::runUnheardOneByOne (const float* input, int n) noexcept
+{
     // Sample by sample, as processSample, reading only where an output is needed.
     float last = lastOutput;
     for (int i = 0; i < n; ++i)

@@ -347,6 +347,9 @@ private:
     /** writeAndRead one sample at a time, for any line and any samples. */
     void writeAndReadOneByOne (const float* input, const float* offsets, float* output, int n) noexcept;
 
+    /** runUnheard sample by sample, for smoothers on a glide or input the feedback path's zero can change (out of line, so the usual case stays lean). */
+    void runUnheardOneByOne (const float* input, int n) noexcept;
+
     /** Writes n input samples that the feedback path's zero cannot change (each is stored as it came), the last one's read leaving lastOutput. */
     void writeUnheard (const float* input, int n) noexcept;
 
