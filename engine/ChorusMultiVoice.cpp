@@ -322,7 +322,7 @@ void ChorusMultiVoice::runWithFeedback (ChannelBlock& block, size_t v) noexcept
     block.sumKnown = false;
 }
 
-bool ChorusMultiVoice::skipsReads (ChannelBlock& block, size_t v) noexcept
+LARKSPIRE_INLINE bool ChorusMultiVoice::skipsReads (ChannelBlock& block, size_t v) noexcept
 {
     // A shut voice adds y x +0 to the sum: +0 or -0 for every finite y, which leaves the sum as
     // it is unless it is -0 (or subnormal). So its line skips its reads for the block when all
@@ -352,7 +352,7 @@ bool ChorusMultiVoice::skipsReads (ChannelBlock& block, size_t v) noexcept
     return block.sumIsSafe;
 }
 
-void ChorusMultiVoice::runShut (ChannelBlock& block, size_t v) noexcept
+LARKSPIRE_INLINE void ChorusMultiVoice::runShut (ChannelBlock& block, size_t v) noexcept
 {
     const uint32_t c = block.channel;
     auto& line = *voices[c][v];
@@ -372,7 +372,7 @@ void ChorusMultiVoice::runShut (ChannelBlock& block, size_t v) noexcept
     ++linesRunUnheard;
 }
 
-void ChorusMultiVoice::runHeard (ChannelBlock& block, size_t v) noexcept
+LARKSPIRE_INLINE void ChorusMultiVoice::runHeard (ChannelBlock& block, size_t v) noexcept
 {
     const uint32_t c = block.channel;
     auto& line = *voices[c][v];

@@ -90,13 +90,13 @@ private:
     void runWithFeedback (ChannelBlock& block, size_t v) noexcept;
 
     /** Whether voice v's line skips its reads for the block (see ChorusMultiVoice.cpp); keeps its cleanWrites up to date. */
-    bool skipsReads (ChannelBlock& block, size_t v) noexcept;
+    inline bool skipsReads (ChannelBlock& block, size_t v) noexcept;
 
     /** A shut voice: its line moves on without its reads, and the sum stays as it is. */
-    void runShut (ChannelBlock& block, size_t v) noexcept;
+    inline void runShut (ChannelBlock& block, size_t v) noexcept;
 
     /** A heard voice (or one on its way in or out): its line's read distances, writes and reads, added through its gate. */
-    void runHeard (ChannelBlock& block, size_t v) noexcept;
+    inline void runHeard (ChannelBlock& block, size_t v) noexcept;
 
     // Work areas of process(), sized at construction. Voice v's line on channel 0 writes its
     // read distances to voiceOffsets[v], which the same voice's line on the other channels
