@@ -474,7 +474,7 @@ void ModulatedDelay::followUnheard (const ModulatedDelay& leader, const float* i
     writeUnheard (input, n);
 }
 
-void ModulatedDelay::writeUnheard (const float* input, int n) noexcept
+LARKSPIRE_INLINE void ModulatedDelay::writeUnheard (const float* input, int n) noexcept
 {
     jassert (n > 0);
 

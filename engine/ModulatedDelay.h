@@ -351,7 +351,7 @@ private:
     void runUnheardOneByOne (const float* input, int n) noexcept;
 
     /** Writes n input samples that the feedback path's zero cannot change (each is stored as it came), the last one's read leaving lastOutput. */
-    void writeUnheard (const float* input, int n) noexcept;
+    inline void writeUnheard (const float* input, int n) noexcept;
 
     /** The oscillator's value at the current phase for offset o and shape position s (one or two curves). */
     float oscillatorValue (float o, float s) const noexcept;
