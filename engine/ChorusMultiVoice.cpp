@@ -251,7 +251,7 @@ void ChorusMultiVoice::process (float** channels, uint32_t numSamples, uint32_t 
     }
 }
 
-void ChorusMultiVoice::decide (uint32_t numChannels) noexcept
+LARKSPIRE_INLINE void ChorusMultiVoice::decide (uint32_t numChannels) noexcept
 {
     // A line once found with the oscillator, delay and depth of its voice's line on channel 0
     // (so reading at the same distances) keeps them: only this class moves the lines, both
@@ -277,7 +277,7 @@ void ChorusMultiVoice::decide (uint32_t numChannels) noexcept
     allLinesFollow = all;
 }
 
-void ChorusMultiVoice::runVoices (uint32_t c, const float* input, int count) noexcept
+LARKSPIRE_INLINE void ChorusMultiVoice::runVoices (uint32_t c, const float* input, int count) noexcept
 {
     // A voice can be shut only after its gate has been given the target 0, so the input is
     // scanned only while a gate of the channel has it (a gate takes far longer to shut than a

@@ -81,10 +81,10 @@ private:
     struct ChannelBlock;
 
     /** Which lines follow their voice's line on channel 0, decided before any line moves. */
-    void decide (uint32_t numChannels) noexcept;
+    inline void decide (uint32_t numChannels) noexcept;
 
     /** Runs channel c's voices over the block into scratch. */
-    void runVoices (uint32_t c, const float* input, int count) noexcept;
+    inline void runVoices (uint32_t c, const float* input, int count) noexcept;
 
     /** A voice whose line's feedback path is not inert: processSample on every sample. */
     void runWithFeedback (ChannelBlock& block, size_t v) noexcept;
