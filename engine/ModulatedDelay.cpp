@@ -372,34 +372,6 @@ void ModulatedDelay::renderReadOffsets (float* offsets, int n) noexcept
     readOffset = offsets[n - 1];
 }
 
-void ModulatedDelay::writeAndRead (const float* input, const float* offsets, float* output, int n) noexcept
-{
-    jassert (feedbackIsInert());
-    if (n <= 0)
-        return;
-
-    // The inert feedback path: its smoother stays at rest and the highpass at zero; what it
-    // adds to each written sample is a zero whose sign follows the last output.
-    feedback.nextAtRest();
-
-    if (ringSize() < bufferLength)
-    {
-        writeAndReadOneByOne (input, offsets, output, n);
-        return;
-    }
-
-    // The whole logical buffer in memory: slots are logical positions. A piece that holds a
-    // sample the feedback path's zero can change (its sign depends on the previous output),
-    // or a distance outside [0, length - piece - 2], runs sample by sample.
-    for (int done = 0; done < n;)
-    {
-        const int piece = std::min (n - done, maxPiece);
-        if (! writeAndReadPiece (input + done, offsets + done, output + done, piece))
-            writeAndReadOneByOne (input + done, offsets + done, output + done, piece);
-        done += piece;
-    }
-}
-
 void ModulatedDelay::writeAndReadOneByOne (const float* input, const float* offsets, float* output, int n) noexcept
 {
     float* data = buffer.data();

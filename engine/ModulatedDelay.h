@@ -137,9 +137,36 @@ public:
     /**
         The delay memory part of processSample for n samples: writes each input sample, reads
         offsets[i] behind it and advances. Only while feedbackIsInert(); the oscillator part
-        must come from renderReadOffsets. input and output may be the same array.
+        must come from renderReadOffsets. input and output may be the same array. Inline: the
+        chorus runs every heard voice's line through here at every block.
     */
-    void writeAndRead (const float* input, const float* offsets, float* output, int n) noexcept;
+    LARKSPIRE_INLINE void writeAndRead (const float* input, const float* offsets, float* output, int n) noexcept
+    {
+        jassert (feedbackIsInert());
+        if (n <= 0)
+            return;
+
+        // The inert feedback path: its smoother stays at rest and the highpass at zero; what it
+        // adds to each written sample is a zero whose sign follows the last output.
+        feedback.nextAtRest();
+
+        if (ringSize() < bufferLength)
+        {
+            writeAndReadOneByOne (input, offsets, output, n);
+            return;
+        }
+
+        // The whole logical buffer in memory: slots are logical positions. A piece that holds a
+        // sample the feedback path's zero can change (its sign depends on the previous output),
+        // or a distance outside [0, length - piece - 2], runs sample by sample.
+        for (int done = 0; done < n;)
+        {
+            const int piece = std::min (n - done, maxPiece);
+            if (! writeAndReadPiece (input + done, offsets + done, output + done, piece))
+                writeAndReadOneByOne (input + done, offsets + done, output + done, piece);
+            done += piece;
+        }
+    }
 
     //==============================================================================
     // A line nobody hears (a chorus voice switched off): it moves on as processSample
