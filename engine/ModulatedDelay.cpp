@@ -277,19 +277,6 @@ bool ModulatedDelay::oscillatorMatches (const ModulatedDelay& other, bool includ
            && offsetIsModulationOnly == other.offsetIsModulationOnly;
 }
 
-void ModulatedDelay::copyOscillatorFrom (const ModulatedDelay& other, bool includingDelayAndDepth) noexcept
-{
-    phase = other.phase;
-    phaseOffset = other.phaseOffset;
-    shape = other.shape;
-    if (includingDelayAndDepth)
-    {
-        delay = other.delay;
-        depth = other.depth;
-        readOffset = other.readOffset;
-    }
-}
-
 void ModulatedDelay::renderOscillator (float* lfo, int n) noexcept
 {
     if (n <= 0)

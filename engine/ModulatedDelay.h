@@ -122,8 +122,22 @@ public:
     */
     bool oscillatorMatches (const ModulatedDelay& other, bool includingDelayAndDepth) const noexcept;
 
-    /** Takes over other's oscillator state; with includingDelayAndDepth also its delay and depth smoothers and read offset. */
-    void copyOscillatorFrom (const ModulatedDelay& other, bool includingDelayAndDepth) noexcept;
+    /**
+        Takes over other's oscillator state; with includingDelayAndDepth also its delay and depth
+        smoothers and read offset. Inline: the chorus's following lines take it at every block.
+    */
+    void copyOscillatorFrom (const ModulatedDelay& other, bool includingDelayAndDepth) noexcept
+    {
+        phase = other.phase;
+        phaseOffset = other.phaseOffset;
+        shape = other.shape;
+        if (includingDelayAndDepth)
+        {
+            delay = other.delay;
+            depth = other.depth;
+            readOffset = other.readOffset;
+        }
+    }
 
     /** Runs the oscillator for n samples as processSample would, writing its value for each sample to lfo. */
     void renderOscillator (float* lfo, int n) noexcept;
