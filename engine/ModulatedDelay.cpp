@@ -111,7 +111,7 @@ float oscillatorFrom (float a, float sineCurve, const ShapeBlend& b) noexcept
 }
 
 /** The oscillator's value at `phase` for phase offset o and shape blend b. */
-float oscillatorAt (double phase, float o, const ShapeBlend& b) noexcept
+LARKSPIRE_INLINE float oscillatorAt (double phase, float o, const ShapeBlend& b) noexcept
 {
     const float a = phasePlusOffset (phase, o);
     return oscillatorFrom (a, usesSine (b) ? sineCurveAt (a) : 0.0f, b);
