@@ -279,6 +279,11 @@ bool ModulatedDelay::oscillatorMatches (const ModulatedDelay& other, bool includ
 
 void ModulatedDelay::renderOscillator (float* lfo, int n) noexcept
 {
+    renderOscillatorInline (lfo, n);
+}
+
+LARKSPIRE_INLINE void ModulatedDelay::renderOscillatorInline (float* lfo, int n) noexcept
+{
     if (n <= 0)
         return;
 
@@ -347,7 +352,7 @@ void ModulatedDelay::renderReadOffsets (float* offsets, int n) noexcept
     if (n <= 0)
         return;
 
-    renderOscillator (offsets, n);
+    renderOscillatorInline (offsets, n);
 
     if (offsetIsModulationOnly)
         OnePoleSmoother::forEachNext (delay, depth, n, [offsets] (int i, float d, float p)

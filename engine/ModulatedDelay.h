@@ -388,6 +388,9 @@ private:
     /** writeAndRead one sample at a time, for any line and any samples. */
     void writeAndReadOneByOne (const float* input, const float* offsets, float* output, int n) noexcept;
 
+    /** renderOscillator, inlined into renderReadOffsets (every heard chorus voice renders its oscillator there at every block). */
+    inline void renderOscillatorInline (float* lfo, int n) noexcept;
+
     /** runUnheard sample by sample, for smoothers on a glide or input the feedback path's zero can change (out of line, so the usual case stays lean). */
     void runUnheardOneByOne (const float* input, int n) noexcept;
 
