@@ -3,7 +3,7 @@
 // Unlike the timed benchmarks it runs the same number of blocks every time, so callgrind's
 // counts can be compared between builds:
 //
-//   valgrind --tool=callgrind --toggle-collect='CVIAudioProcessor::processBlock(*'
+//   valgrind --tool=callgrind --toggle-collect='CVIAudioProcessor::processBlockCommon*'
 //       build/bench/engine_profile [sample rate, default 48000] [blocks, default 200]
 //       [voices, 1 to 3, default 3] [block=N, default 512] [tail] [baseline]
 //

@@ -108,7 +108,7 @@ void BasicDelay::processBlock (float* data, int numSamples) noexcept
     }
 }
 
-bool BasicDelay::comesBackUnchanged (const float* x, int n) const noexcept
+LARKSPIRE_INLINE bool BasicDelay::comesBackUnchanged (const float* x, int n) const noexcept
 {
     // The earlier samples: the block's own, and before them the first n of the ring's oldest,
     // which are known to be finite when each of the last length - 1 writes was.
@@ -130,7 +130,7 @@ bool BasicDelay::comesBackUnchanged (const float* x, int n) const noexcept
     return found == 0;
 }
 
-void BasicDelay::keepLatest (const float* x, int n) noexcept
+LARKSPIRE_INLINE void BasicDelay::keepLatest (const float* x, int n) noexcept
 {
     // The ring ends holding the last `length` inputs, where sample-by-sample writing leaves them.
     const auto kept = std::min (n, length);

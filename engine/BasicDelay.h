@@ -41,11 +41,13 @@ public:
     OnePoleSmoother delay; ///< delay in samples
 
 private:
+    // The next two run at every block at a delay of 0 and are inlined into processBlock.
+
     /** True when every one of the n samples of x comes back unchanged at a delay of 0 at rest. */
-    bool comesBackUnchanged (const float* x, int n) const noexcept;
+    inline bool comesBackUnchanged (const float* x, int n) const noexcept;
 
     /** Writes the last of the n samples of x that the ring holds after them, and moves the write position on by n. */
-    void keepLatest (const float* x, int n) noexcept;
+    inline void keepLatest (const float* x, int n) noexcept;
 
     /** processBlock at a delay of 0 at rest for any samples, in place. */
     void readAtDelayZero (float* data, int numSamples) noexcept;

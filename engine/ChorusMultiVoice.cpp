@@ -221,6 +221,10 @@ struct ChorusMultiVoice::ChannelBlock
     InputScan scan; ///< what the input holds (nothing is known of it unless watched)
     bool sumKnown;  ///< whether sumIsSafe is known for the sum as it stands
     bool sumIsSafe; ///< the sum holds no sample that a shut voice's zero could change (sumTakesAZero)
+    size_t lines;   ///< the index of the channel's first line in the [channel][voice] arrays
+
+    /** The index of voice v's line on the channel in the [channel][voice] arrays. */
+    size_t line (size_t v) const noexcept { return lines + v; }
 };
 
 void ChorusMultiVoice::process (float** channels, uint32_t numSamples, uint32_t numChannels) noexcept
@@ -247,14 +251,19 @@ void ChorusMultiVoice::process (float** channels, uint32_t numSamples, uint32_t 
     }
 }
 
-void ChorusMultiVoice::decide (uint32_t numChannels) noexcept
+LARKSPIRE_INLINE void ChorusMultiVoice::decide (uint32_t numChannels) noexcept
 {
     // A line once found with the oscillator, delay and depth of its voice's line on channel 0
     // (so reading at the same distances) keeps them: only this class moves the lines, both
     // alike (the setters treat every channel alike, and every path moves a line's oscillator
     // as processSample would). So only the lines not known to follow are compared, before any
     // line moves; the lines of a channel left out of this block stop following.
+    // Once every line follows, a block of every channel leaves nothing to compare.
+    if (allLinesFollow && numChannels >= voices.size())
+        return;
+
     const size_t numVoices = voices[0].size();
+    bool all = true;
     for (size_t c = 1; c < voices.size(); ++c)
         for (size_t v = 0; v < numVoices; ++v)
         {
@@ -263,10 +272,12 @@ void ChorusMultiVoice::decide (uint32_t numChannels) noexcept
                 follows = 0;
             else if (follows == 0)
                 follows = voices[c][v]->oscillatorMatches (*voices[0][v], true) ? 1 : 0;
+            all = all && follows != 0;
         }
+    allLinesFollow = all;
 }
 
-void ChorusMultiVoice::runVoices (uint32_t c, const float* input, int count) noexcept
+LARKSPIRE_INLINE void ChorusMultiVoice::runVoices (uint32_t c, const float* input, int count) noexcept
 {
     // A voice can be shut only after its gate has been given the target 0, so the input is
     // scanned only while a gate of the channel has it (a gate takes far longer to shut than a
@@ -278,7 +289,7 @@ void ChorusMultiVoice::runVoices (uint32_t c, const float* input, int count) noe
     for (const auto& gate : voiceGains[c])
         watched = watched || gate.target == 0.0f;
 
-    ChannelBlock block { c, input, count, watched, watched ? scanInput (input, count) : InputScan(), true, true };
+    ChannelBlock block { c, input, count, watched, watched ? scanInput (input, count) : InputScan(), true, true, c * numVoices };
     if (! watched)
         std::fill_n (cleanWrites.begin() + static_cast<std::ptrdiff_t> (c * numVoices), numVoices, 0);
 
@@ -305,13 +316,13 @@ void ChorusMultiVoice::runWithFeedback (ChannelBlock& block, size_t v) noexcept
         sum[k] += line.processSample (block.input[k]) * g;
     }
 
-    cleanWrites[block.channel * voices[0].size() + v] = 0; // the feedback path may have written anything
+    cleanWrites[block.line (v)] = 0; // the feedback path may have written anything
     if (block.channel == 0)
         offsetsRendered[v] = 0;
     block.sumKnown = false;
 }
 
-bool ChorusMultiVoice::skipsReads (ChannelBlock& block, size_t v) noexcept
+LARKSPIRE_INLINE bool ChorusMultiVoice::skipsReads (ChannelBlock& block, size_t v) noexcept
 {
     // A shut voice adds y x +0 to the sum: +0 or -0 for every finite y, which leaves the sum as
     // it is unless it is -0 (or subnormal). So its line skips its reads for the block when all
@@ -321,14 +332,14 @@ bool ChorusMultiVoice::skipsReads (ChannelBlock& block, size_t v) noexcept
     // are sure to stay finite; and the sum holds no -0 or subnormal. Then every read would be
     // finite and its product with the gate a zero that changes nothing.
     const auto& line = *voices[block.channel][v];
-    auto& clean = cleanWrites[block.channel * voices[0].size() + v];
+    auto& clean = cleanWrites[block.line (v)];
     const bool memoryClean = clean >= line.bufferLength;
     clean = block.scan.lastHazard >= 0 ? block.count - 1 - block.scan.lastHazard : std::min (clean + block.count, line.bufferLength);
 
     // (Whether the read distances stay finite depends on the line's settings alone: a glide never
     // leaves the span between its value and its target. So it is asked again only after a
     // setter has given the voice a new setting.)
-    auto& finite = distancesStayFinite[block.channel * voices[0].size() + v];
+    auto& finite = distancesStayFinite[block.line (v)];
     if (! (isShut (voiceGains[block.channel][v]) && block.scan.lastHazard < 0 && memoryClean
            && (finite != 0 || (finite = line.readDistancesStayFinite() ? 1 : 0) != 0)))
         return false;
@@ -341,7 +352,7 @@ bool ChorusMultiVoice::skipsReads (ChannelBlock& block, size_t v) noexcept
     return block.sumIsSafe;
 }
 
-void ChorusMultiVoice::runShut (ChannelBlock& block, size_t v) noexcept
+LARKSPIRE_INLINE void ChorusMultiVoice::runShut (ChannelBlock& block, size_t v) noexcept
 {
     const uint32_t c = block.channel;
     auto& line = *voices[c][v];
@@ -351,7 +362,7 @@ void ChorusMultiVoice::runShut (ChannelBlock& block, size_t v) noexcept
     // oscillator over, unless the input holds a sample whose written value needs its own outputs
     // (1 voice heard, through engine_profile: 14.9, 7.5 and 1.0 instructions a frame saved at
     // 32, 64 and 512-sample blocks).
-    if (c > 0 && followsLeader[c * voices[0].size() + v] != 0 && ! block.scan.zeroCanChange)
+    if (c > 0 && followsLeader[block.line (v)] != 0 && ! block.scan.zeroCanChange)
         line.followUnheard (*voices[0][v], block.input, block.count);
     else
         line.runUnheard (block.input, block.count, block.scan.zeroCanChange);
@@ -361,7 +372,7 @@ void ChorusMultiVoice::runShut (ChannelBlock& block, size_t v) noexcept
     ++linesRunUnheard;
 }
 
-void ChorusMultiVoice::runHeard (ChannelBlock& block, size_t v) noexcept
+LARKSPIRE_INLINE void ChorusMultiVoice::runHeard (ChannelBlock& block, size_t v) noexcept
 {
     const uint32_t c = block.channel;
     auto& line = *voices[c][v];
@@ -374,7 +385,7 @@ void ChorusMultiVoice::runHeard (ChannelBlock& block, size_t v) noexcept
         line.renderReadOffsets (offsets, count);
         offsetsRendered[v] = 1;
     }
-    else if (followsLeader[c * voices[0].size() + v] != 0 && offsetsRendered[v] != 0)
+    else if (followsLeader[block.line (v)] != 0 && offsetsRendered[v] != 0)
     {
         line.copyOscillatorFrom (*voices[0][v], true);
     }

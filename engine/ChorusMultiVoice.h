@@ -81,22 +81,22 @@ private:
     struct ChannelBlock;
 
     /** Which lines follow their voice's line on channel 0, decided before any line moves. */
-    void decide (uint32_t numChannels) noexcept;
+    inline void decide (uint32_t numChannels) noexcept;
 
     /** Runs channel c's voices over the block into scratch. */
-    void runVoices (uint32_t c, const float* input, int count) noexcept;
+    inline void runVoices (uint32_t c, const float* input, int count) noexcept;
 
     /** A voice whose line's feedback path is not inert: processSample on every sample. */
     void runWithFeedback (ChannelBlock& block, size_t v) noexcept;
 
     /** Whether voice v's line skips its reads for the block (see ChorusMultiVoice.cpp); keeps its cleanWrites up to date. */
-    bool skipsReads (ChannelBlock& block, size_t v) noexcept;
+    inline bool skipsReads (ChannelBlock& block, size_t v) noexcept;
 
     /** A shut voice: its line moves on without its reads, and the sum stays as it is. */
-    void runShut (ChannelBlock& block, size_t v) noexcept;
+    inline void runShut (ChannelBlock& block, size_t v) noexcept;
 
     /** A heard voice (or one on its way in or out): its line's read distances, writes and reads, added through its gate. */
-    void runHeard (ChannelBlock& block, size_t v) noexcept;
+    inline void runHeard (ChannelBlock& block, size_t v) noexcept;
 
     // Work areas of process(), sized at construction. Voice v's line on channel 0 writes its
     // read distances to voiceOffsets[v], which the same voice's line on the other channels
@@ -149,6 +149,9 @@ private:
 
     /** The voice's lines are to be asked readDistancesStayFinite again. */
     void forgetFiniteDistances (uint32_t voice) noexcept;
+
+    /** Every line of channels 1 and on follows its voice's line on channel 0 (decide). */
+    bool allLinesFollow = false;
 
     friend struct ProcessorTestAccess; // engine tests: see that the lines of shut voices skip their reads
 

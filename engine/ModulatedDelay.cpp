@@ -111,7 +111,7 @@ float oscillatorFrom (float a, float sineCurve, const ShapeBlend& b) noexcept
 }
 
 /** The oscillator's value at `phase` for phase offset o and shape blend b. */
-float oscillatorAt (double phase, float o, const ShapeBlend& b) noexcept
+LARKSPIRE_INLINE float oscillatorAt (double phase, float o, const ShapeBlend& b) noexcept
 {
     const float a = phasePlusOffset (phase, o);
     return oscillatorFrom (a, usesSine (b) ? sineCurveAt (a) : 0.0f, b);
@@ -277,20 +277,12 @@ bool ModulatedDelay::oscillatorMatches (const ModulatedDelay& other, bool includ
            && offsetIsModulationOnly == other.offsetIsModulationOnly;
 }
 
-void ModulatedDelay::copyOscillatorFrom (const ModulatedDelay& other, bool includingDelayAndDepth) noexcept
+void ModulatedDelay::renderOscillator (float* lfo, int n) noexcept
 {
-    phase = other.phase;
-    phaseOffset = other.phaseOffset;
-    shape = other.shape;
-    if (includingDelayAndDepth)
-    {
-        delay = other.delay;
-        depth = other.depth;
-        readOffset = other.readOffset;
-    }
+    renderOscillatorInline (lfo, n);
 }
 
-void ModulatedDelay::renderOscillator (float* lfo, int n) noexcept
+LARKSPIRE_INLINE void ModulatedDelay::renderOscillatorInline (float* lfo, int n) noexcept
 {
     if (n <= 0)
         return;
@@ -360,7 +352,7 @@ void ModulatedDelay::renderReadOffsets (float* offsets, int n) noexcept
     if (n <= 0)
         return;
 
-    renderOscillator (offsets, n);
+    renderOscillatorInline (offsets, n);
 
     if (offsetIsModulationOnly)
         OnePoleSmoother::forEachNext (delay, depth, n, [offsets] (int i, float d, float p)
@@ -370,34 +362,6 @@ void ModulatedDelay::renderReadOffsets (float* offsets, int n) noexcept
                                       { offsets[i] = readDistance (d, modulationOf (p, offsets[i]), false); });
 
     readOffset = offsets[n - 1];
-}
-
-void ModulatedDelay::writeAndRead (const float* input, const float* offsets, float* output, int n) noexcept
-{
-    jassert (feedbackIsInert());
-    if (n <= 0)
-        return;
-
-    // The inert feedback path: its smoother stays at rest and the highpass at zero; what it
-    // adds to each written sample is a zero whose sign follows the last output.
-    feedback.nextAtRest();
-
-    if (ringSize() < bufferLength)
-    {
-        writeAndReadOneByOne (input, offsets, output, n);
-        return;
-    }
-
-    // The whole logical buffer in memory: slots are logical positions. A piece that holds a
-    // sample the feedback path's zero can change (its sign depends on the previous output),
-    // or a distance outside [0, length - piece - 2], runs sample by sample.
-    for (int done = 0; done < n;)
-    {
-        const int piece = std::min (n - done, maxPiece);
-        if (! writeAndReadPiece (input + done, offsets + done, output + done, piece))
-            writeAndReadOneByOne (input + done, offsets + done, output + done, piece);
-        done += piece;
-    }
 }
 
 void ModulatedDelay::writeAndReadOneByOne (const float* input, const float* offsets, float* output, int n) noexcept
@@ -434,6 +398,11 @@ void ModulatedDelay::runUnheard (const float* input, int n, bool zeroCanChangeIn
         return;
     }
 
+    runUnheardOneByOne (input, n);
+}
+
+void ModulatedDelay::runUnheardOneByOne (const float* input, int n) noexcept
+{
     // Sample by sample, as processSample, reading only where an output is needed.
     float last = lastOutput;
     for (int i = 0; i < n; ++i)
@@ -469,7 +438,7 @@ void ModulatedDelay::followUnheard (const ModulatedDelay& leader, const float* i
     writeUnheard (input, n);
 }
 
-void ModulatedDelay::writeUnheard (const float* input, int n) noexcept
+LARKSPIRE_INLINE void ModulatedDelay::writeUnheard (const float* input, int n) noexcept
 {
     jassert (n > 0);
 

@@ -122,8 +122,22 @@ public:
     */
     bool oscillatorMatches (const ModulatedDelay& other, bool includingDelayAndDepth) const noexcept;
 
-    /** Takes over other's oscillator state; with includingDelayAndDepth also its delay and depth smoothers and read offset. */
-    void copyOscillatorFrom (const ModulatedDelay& other, bool includingDelayAndDepth) noexcept;
+    /**
+        Takes over other's oscillator state; with includingDelayAndDepth also its delay and depth
+        smoothers and read offset. Inline: the chorus's following lines take it at every block.
+    */
+    void copyOscillatorFrom (const ModulatedDelay& other, bool includingDelayAndDepth) noexcept
+    {
+        phase = other.phase;
+        phaseOffset = other.phaseOffset;
+        shape = other.shape;
+        if (includingDelayAndDepth)
+        {
+            delay = other.delay;
+            depth = other.depth;
+            readOffset = other.readOffset;
+        }
+    }
 
     /** Runs the oscillator for n samples as processSample would, writing its value for each sample to lfo. */
     void renderOscillator (float* lfo, int n) noexcept;
@@ -137,9 +151,36 @@ public:
     /**
         The delay memory part of processSample for n samples: writes each input sample, reads
         offsets[i] behind it and advances. Only while feedbackIsInert(); the oscillator part
-        must come from renderReadOffsets. input and output may be the same array.
+        must come from renderReadOffsets. input and output may be the same array. Inline: the
+        chorus runs every heard voice's line through here at every block.
     */
-    void writeAndRead (const float* input, const float* offsets, float* output, int n) noexcept;
+    LARKSPIRE_INLINE void writeAndRead (const float* input, const float* offsets, float* output, int n) noexcept
+    {
+        jassert (feedbackIsInert());
+        if (n <= 0)
+            return;
+
+        // The inert feedback path: its smoother stays at rest and the highpass at zero; what it
+        // adds to each written sample is a zero whose sign follows the last output.
+        feedback.nextAtRest();
+
+        if (ringSize() < bufferLength)
+        {
+            writeAndReadOneByOne (input, offsets, output, n);
+            return;
+        }
+
+        // The whole logical buffer in memory: slots are logical positions. A piece that holds a
+        // sample the feedback path's zero can change (its sign depends on the previous output),
+        // or a distance outside [0, length - piece - 2], runs sample by sample.
+        for (int done = 0; done < n;)
+        {
+            const int piece = std::min (n - done, maxPiece);
+            if (! writeAndReadPiece (input + done, offsets + done, output + done, piece))
+                writeAndReadOneByOne (input + done, offsets + done, output + done, piece);
+            done += piece;
+        }
+    }
 
     //==============================================================================
     // A line nobody hears (a chorus voice switched off): it moves on as processSample
@@ -347,8 +388,14 @@ private:
     /** writeAndRead one sample at a time, for any line and any samples. */
     void writeAndReadOneByOne (const float* input, const float* offsets, float* output, int n) noexcept;
 
+    /** renderOscillator, inlined into renderReadOffsets (every heard chorus voice renders its oscillator there at every block). */
+    inline void renderOscillatorInline (float* lfo, int n) noexcept;
+
+    /** runUnheard sample by sample, for smoothers on a glide or input the feedback path's zero can change (out of line, so the usual case stays lean). */
+    void runUnheardOneByOne (const float* input, int n) noexcept;
+
     /** Writes n input samples that the feedback path's zero cannot change (each is stored as it came), the last one's read leaving lastOutput. */
-    void writeUnheard (const float* input, int n) noexcept;
+    inline void writeUnheard (const float* input, int n) noexcept;
 
     /** The oscillator's value at the current phase for offset o and shape position s (one or two curves). */
     float oscillatorValue (float o, float s) const noexcept;

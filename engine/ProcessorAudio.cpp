@@ -144,21 +144,21 @@ void CVIAudioProcessor::renderBlock (std::array<float*, 2>& channels, int numSam
         if (auto* channel = channels[static_cast<size_t> (c)])
             zeroFloats (channel, numSamples);
 
+    // Both channels take the same gain targets, worked out once for the block.
+    float dryTarget = 1.0f;
+    float wetTarget = 0.0f;
+    if (active)
+    {
+        // Dry is muted at exactly -17 dB, Wet only below it.
+        const float dry = dryParam->get();
+        const float wet = wetParam->get();
+        dryTarget = dry <= -17.0f ? 0.0f : decibelsToGain (dryGainOfParameter, dry);
+        wetTarget = wet < -17.0f ? 0.0f : decibelsToGain (wetGainOfParameter, wet);
+    }
+
     for (int j = 0; j < numInputs; ++j)
     {
         const auto c = static_cast<size_t> (j);
-        float dryTarget = 1.0f;
-        float wetTarget = 0.0f;
-
-        if (active)
-        {
-            // Dry is muted at exactly -17 dB, Wet only below it.
-            const float dry = dryParam->get();
-            const float wet = wetParam->get();
-            dryTarget = dry <= -17.0f ? 0.0f : decibelsToGain (dryGainOfParameter, dry);
-            wetTarget = wet < -17.0f ? 0.0f : decibelsToGain (wetGainOfParameter, wet);
-        }
-
         wetGains[c].setTarget (wetTarget);
         dryGains[c].setTarget (dryTarget);
         copyFloats (channels[c], dryBuffers[c].data(), numSamples);
