@@ -42,7 +42,7 @@ void BasicDelay::reset() noexcept
 float BasicDelay::process (float x) noexcept
 {
     buffer[static_cast<size_t> (writePos)] = x;
-    finiteWrites = std::isfinite (x) ? std::min (finiteWrites + 1, length) : 0;
+    moderateWrites = hazardBit (x) == 0 ? std::min (moderateWrites + 1, length) : 0;
     const float y = readInterpolated();
     writePos = positionAfter (writePos, 1, length);
     return y;
@@ -55,27 +55,23 @@ float BasicDelay::readInterpolated() noexcept
 
 namespace
 {
-/** Nonzero for a -0, a subnormal, an infinity or a NaN: the samples that need not come back unchanged. */
+/**
+    Nonzero for a -0, a subnormal and a hazard (hazardBit: a non-finite sample or one of 2^126 or
+    more in size): the samples that need not come back unchanged.
+*/
 LARKSPIRE_INLINE uint32_t notPlainBits (float x) noexcept
 {
     const uint32_t bits = bitsOf (x);
-    const uint32_t exponent = bits & 0x7f800000u;
-    return (exponent == 0 && bits != 0 ? 1u : 0u) | (exponent == 0x7f800000u ? 1u : 0u);
+    return ((bits & 0x7f800000u) == 0 && bits != 0 ? 1u : 0u) | hazardBit (x);
 }
 
-/** Whether one of the n samples of x is a -0, a subnormal, an infinity or a NaN. A kernel (VectorUnits.h). */
+/** Whether one of the n samples of x is a -0, a subnormal or a hazard. A kernel (VectorUnits.h). */
 LARKSPIRE_INLINE bool anyNotPlainOn (const float* x, int n) noexcept
 {
     uint32_t found = 0;
     for (int i = 0; i < n; ++i)
         found |= notPlainBits (x[i]);
     return found != 0;
-}
-
-/** Nonzero for an infinity or a NaN. */
-inline uint32_t nonFiniteBits (float x) noexcept
-{
-    return (bitsOf (x) & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
 }
 } // namespace
 
@@ -93,28 +89,29 @@ void BasicDelay::processBlock (float* data, int numSamples) noexcept
 
     // At a delay of 0 at rest, each read lands on the slot just written with a fraction of +0:
     // y = (next slot - x) x 0 + x, where the next slot holds the sample written length - 1
-    // samples earlier. After a finite sample that is x itself for a +0 and for a finite, normal
-    // x; a -0 takes the sign of the zero the product gives, a subnormal may be read as 0.
+    // samples earlier. Where neither is a hazard (hazardBit) that is x itself for a +0 and for a
+    // normal x; a -0 takes the sign of the zero the product gives, a subnormal may be read as 0,
+    // and a non-finite difference (a non-finite sample, or two huge ones of opposite sign) gives NaN.
     delay.nextAtRest();
     if (comesBackUnchanged (data, numSamples))
     {
         keepLatest (data, numSamples);
-        finiteWrites = std::min (finiteWrites + numSamples, length);
+        moderateWrites = std::min (moderateWrites + numSamples, length);
     }
     else
     {
         readAtDelayZero (data, numSamples);
-        finiteWrites = 0;
+        moderateWrites = 0;
     }
 }
 
 LARKSPIRE_INLINE bool BasicDelay::comesBackUnchanged (const float* x, int n) const noexcept
 {
     // The earlier samples: the block's own, and before them the first n of the ring's oldest,
-    // which are known to be finite when each of the last length - 1 writes was.
+    // which are known to be no hazard when none of the last length - 1 writes was.
     if (VectorUnits::run<anyNotPlainOn> (x, n))
         return false;
-    if (finiteWrites >= length - 1)
+    if (moderateWrites >= length - 1)
         return true;
 
     uint32_t found = 0;
@@ -124,9 +121,9 @@ LARKSPIRE_INLINE bool BasicDelay::comesBackUnchanged (const float* x, int n) con
     const int32_t first = positionAfter (writePos, 1, length);
     const auto firstPart = std::min (fromRing, length - first);
     for (int32_t k = 0; k < firstPart; ++k)
-        found |= nonFiniteBits (slots[first + k]);
+        found |= hazardBit (slots[first + k]);
     for (int32_t k = 0; k < fromRing - firstPart; ++k)
-        found |= nonFiniteBits (slots[k]);
+        found |= hazardBit (slots[k]);
     return found == 0;
 }
 

@@ -53,10 +53,11 @@ private:
     void readAtDelayZero (float* data, int numSamples) noexcept;
 
     /**
-        How many of the latest writes (up to length) were finite, counting this class's own
-        writes: what processBlock needs to know of the ring's older samples at a delay of 0.
+        How many of the latest writes (up to length) were no hazard (finite and below 2^126 in
+        size), counting this class's own writes: what processBlock needs to know of the ring's
+        older samples at a delay of 0.
     */
-    int32_t finiteWrites = 0;
+    int32_t moderateWrites = 0;
 
     JUCE_DECLARE_NON_COPYABLE (BasicDelay)
 };

@@ -37,18 +37,6 @@ struct InputScan
     bool zeroCanChange = false; ///< whether a sample is one the feedback path's zero can change (-0 or subnormal)
 };
 
-/**
-    The sign bit set for a hazard: a non-finite sample, or one of 2^126 or more in size (its
-    difference with a neighbour may overflow); below that size an interpolated read of finite
-    samples stays finite.
-*/
-LARKSPIRE_INLINE uint32_t hazardBit (float x) noexcept
-{
-    // |x| + this carries into the sign bit from 2^126 up (infinities and NaNs included).
-    constexpr uint32_t hazardCarry = 0x80000000u - 0x7e800000u;
-    return ((bitsOf (x) & 0x7fffffffu) + hazardCarry) & 0x80000000u;
-}
-
 /** Scans a block of input. A kernel (VectorUnits.h). */
 LARKSPIRE_INLINE InputScan scanInputOn (const float* x, int n) noexcept
 {

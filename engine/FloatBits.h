@@ -47,3 +47,15 @@ LARKSPIRE_INLINE float selectFloat (bool condition, float a, float b) noexcept
     const uint32_t mask = 0u - static_cast<uint32_t> (condition);
     return floatWithBits ((bitsOf (a) & mask) | (bitsOf (b) & ~mask));
 }
+
+/**
+    The sign bit set for a sample that can make an interpolated read non-finite: a non-finite
+    sample, or one of 2^126 or more in size (its difference with a neighbour may overflow);
+    below that size the difference of two finite samples, and a read between them, stays finite.
+*/
+LARKSPIRE_INLINE uint32_t hazardBit (float x) noexcept
+{
+    // |x| + this carries into the sign bit from 2^126 up (infinities and NaNs included).
+    constexpr uint32_t hazardCarry = 0x80000000u - 0x7e800000u;
+    return ((bitsOf (x) & 0x7fffffffu) + hazardCarry) & 0x80000000u;
+}

@@ -361,6 +361,47 @@ TEST_P (BlockPaths, TheDryPathGivesNaNForTheNineteenSamplesAfterANonFiniteOneInE
         }
 }
 
+TEST_P (BlockPaths, TheDryPathGivesNaNWhereASampleAndTheOneNineteenBeforeItOverflowTheirDifference)
+{
+    // At delay 0 the read forms (sample written 19 earlier - x) x 0 + x: two finite samples of
+    // opposite sign whose difference overflows give NaN; of the same sign they give x.
+    struct Case
+    {
+        const char* name;
+        float first, second; // 19 samples apart, at 3 and 22
+        int firstBlock;      // the samples in one block, or the first one in the ring
+        bool nan;
+    };
+    const Case cases[] = {
+        { "3e38 then -3e38 in one block", 3.0e38f, -3.0e38f, 64, true },
+        { "-3e38 in the ring, then 3e38", -3.0e38f, 3.0e38f, 10, true },
+        { "2^127 then its negative in one block", 0x1p127f, -0x1p127f, 64, true },
+        { "3e38 twice in one block", 3.0e38f, 3.0e38f, 64, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        BasicDelay reference (20), blockWise (20);
+        for (auto* line : { &reference, &blockWise })
+        {
+            line->delay.setCoefficient (1);
+            line->setDelay (0);
+            line->reset();
+        }
+        auto input = testSignal (64, 12);
+        input[3] = c.first;
+        input[3 + 19] = c.second;
+        std::vector<float> expected (input.size()), actual = input;
+        for (size_t i = 0; i < input.size(); ++i)
+            expected[i] = reference.process (input[i]);
+        blockWise.processBlock (actual.data(), c.firstBlock);
+        blockWise.processBlock (actual.data() + c.firstBlock, 64 - c.firstBlock);
+
+        EXPECT_EQ (std::isnan (expected[22]), c.nan) << "the case does not show what it names";
+        EXPECT_EQ (firstDifference (expected, actual), -1) << "the block path moved an output bit";
+    }
+}
+
 namespace
 {
 /** How many slots short of its ring's end a chunk of n starts the line's reads (reads of n + 2 slots pass the end below 2). */
