@@ -311,17 +311,26 @@ LARKSPIRE_INLINE void ChorusMultiVoice::runVoices (uint32_t c, const float* inpu
 
     ChannelBlock block { c, input, count, watched, watched ? scanInput (input, count) : InputScan(), true, true, c * numVoices };
     if (! watched)
+    {
         std::fill_n (cleanWrites.begin() + static_cast<std::ptrdiff_t> (c * numVoices), numVoices, 0);
+        for (size_t v = 0; v < numVoices; ++v)
+        {
+            if (! voices[c][v]->feedbackIsInert())
+                runWithFeedback (block, v);
+            else
+                runHeard<false> (block, v);
+        }
+        return;
+    }
 
     for (size_t v = 0; v < numVoices; ++v)
     {
-        auto& line = *voices[c][v];
-        if (! line.feedbackIsInert())
+        if (! voices[c][v]->feedbackIsInert())
             runWithFeedback (block, v);
-        else if (watched && skipsReads (block, v))
+        else if (skipsReads (block, v))
             runShut (block, v);
         else
-            runHeard (block, v);
+            runHeard<true> (block, v);
     }
 }
 
@@ -392,6 +401,7 @@ LARKSPIRE_INLINE void ChorusMultiVoice::runShut (ChannelBlock& block, size_t v) 
     ++linesRunUnheard;
 }
 
+template <bool watched>
 LARKSPIRE_INLINE void ChorusMultiVoice::runHeard (ChannelBlock& block, size_t v) noexcept
 {
     const uint32_t c = block.channel;
@@ -420,7 +430,7 @@ LARKSPIRE_INLINE void ChorusMultiVoice::runHeard (ChannelBlock& block, size_t v)
     // A watched channel may have a shut voice still to run, which asks whether the sum takes a
     // zero: that is found in the same pass that adds this voice (1 voice heard, through
     // engine_profile at 32-sample blocks: 2.4 instructions a frame saved).
-    if (block.watched)
+    if constexpr (watched)
     {
         block.sumIsSafe = ! addGatedAndCheck (scratch.data(), lineOutput.data(), voiceGains[c][v], count);
         block.sumKnown = true;
