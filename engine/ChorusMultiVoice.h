@@ -95,7 +95,11 @@ private:
     /** A shut voice: its line moves on without its reads, and the sum stays as it is. */
     inline void runShut (ChannelBlock& block, size_t v) noexcept;
 
-    /** A heard voice (or one on its way in or out): its line's read distances, writes and reads, added through its gate. */
+    /**
+        A heard voice (or one on its way in or out): its line's read distances, writes and reads,
+        added through its gate. On a watched channel the add also finds whether the sum takes a zero.
+    */
+    template <bool watched>
     inline void runHeard (ChannelBlock& block, size_t v) noexcept;
 
     // Work areas of process(), sized at construction. Voice v's line on channel 0 writes its
