@@ -207,11 +207,12 @@ apt_get_with_progress() {
     local prefix log status states
     prefix="$(root_command_prefix)" || return 1
     log="$(mktemp "${TMPDIR:-/tmp}/larkspire-apt-get.XXXXXX.log")"
+    # apt-get's status is taken either way, so a caller under `set -e` still gets the report.
     $prefix env DEBIAN_FRONTEND=noninteractive sh -c 'exec apt-get "$@" 3>&1' apt-get \
         -y -q --no-install-recommends \
         -o APT::Status-Fd=3 -o Dpkg::Use-Pty=0 -o DPkg::Lock::Timeout="$apt_lock_timeout" \
-        "$@" </dev/null 2>&1 | show_apt_progress "$log"
-    status="${PIPESTATUS[0]}"
+        "$@" </dev/null 2>&1 | show_apt_progress "$log" &&
+        status="${PIPESTATUS[0]}" || status="${PIPESTATUS[0]}"
     if [ "$status" -eq 0 ]; then
         echo " done"
         rm -f "$log"
