@@ -106,8 +106,7 @@ LARKSPIRE_INLINE bool addGatedAndCheckOn (float* sum, const float* y, OnePoleSmo
     gate.forEachNext (n, [sum, y, &found] (int i, float g)
                       {
                           sum[i] += y[i] * g;
-                          found |= ModulatedDelay::zeroCanChangeBits (sum[i]);
-                      });
+                          found |= ModulatedDelay::zeroCanChangeBits (sum[i]); });
     return found != 0u;
 }
 
