@@ -62,7 +62,7 @@ namespace
 LARKSPIRE_INLINE uint32_t notPlainBits (float x) noexcept
 {
     const uint32_t bits = bitsOf (x);
-    return ((bits & 0x7f800000u) == 0 && bits != 0 ? 1u : 0u) | hazardBit (x);
+    return ((bits & 0x7f800000u) == 0 ? bits : 0u) | hazardBit (x);
 }
 
 /** Whether one of the n samples of x is a -0, a subnormal or a hazard. A kernel (VectorUnits.h). */
